@@ -404,6 +404,10 @@ void TestResultViews::profileWorstCaseRowComesAndGoes()
         View.ShaderSelector()->setCurrentIndex(iIndex);
         CheckWorstCaseRow(View, iIndex == 1);
     }
+    // Showing the same shader again keeps one row, not two.
+    View.OnPopulateResults(1);
+    View.OnPopulateResults(1);
+    CheckWorstCaseRow(View, true);
     View.OnClearResults();
     CheckWorstCaseRow(View, false);
 }
