@@ -1,0 +1,45 @@
+// Entry of the editor: a second start hands its file (or a raise request) to the running editor of
+// the same user and exits; the first start builds the window.
+
+#include "resources/orvresources.h"
+#include "shell/orvshadereditorwindow.h"
+#include "shell/singleapplication.h"
+
+#include <QFileInfo>
+#include <QIcon>
+
+int main(int argc, char* argv[])
+{
+    CSingleApplication App(argc, argv, QStringLiteral("ORVShaderEditor"));
+    OrvRegisterDocTypeResources();
+
+    if (App.IsRunning())
+    {
+        const QStringList Arguments = QCoreApplication::arguments();
+        if (Arguments.size() > 1)
+        {
+            // Further arguments are ignored; a path that names no file is not forwarded.
+            if (QFileInfo(Arguments.at(1)).isFile())
+                App.SendMessage(Arguments.at(1));
+        }
+        else
+        {
+            App.SendMessage(CSingleApplication::RaiseMessage);
+        }
+        return 0;
+    }
+
+    OrvRegisterResources();
+    QCoreApplication::setApplicationName(QStringLiteral("ORVShaderEditor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ORVShaderEditor/Icons/ORVShaderEditor_48.png")));
+
+    ORVShaderEditorWindow Window;
+    QObject::connect(&App, &CSingleApplication::FileOpenEvent, &Window, &ORVShaderEditorWindow::OnOpenFile,
+                     Qt::DirectConnection);
+    QObject::connect(&App, &CSingleApplication::MessageAvailable, &Window,
+                     &ORVShaderEditorWindow::ReceiveAppMessage, Qt::DirectConnection);
+    Window.show();
+    Window.ShowAboutBox(false);
+    return App.exec();
+}

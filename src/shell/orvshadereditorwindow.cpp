@@ -1,0 +1,291 @@
+#include "shell/orvshadereditorwindow.h"
+
+#include "shell/aboutbox.h"
+#include "shell/uistring.h"
+#include "ui_orvshadereditorwindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcWindow, "orv.shell.window", QtWarningMsg)
+
+const QString ORVShaderEditorWindow::Title = QStringLiteral("ORVShaderEditor 2.0");
+
+namespace
+{
+
+// Bit of the compiler flags that enables the Tarn assembly output.
+constexpr uint kTarnAssemblyFlag = 32;
+
+// UI text indices used by the window.
+constexpr unsigned int kTextAsmTitle = 0;
+constexpr unsigned int kTextCol = 4;
+constexpr unsigned int kTextLine = 23;
+constexpr unsigned int kTextOutputTitle = 28;
+constexpr unsigned int kTextProfileTitle = 31;
+constexpr unsigned int kTextShowAsm = 35;
+constexpr unsigned int kTextShowOutput = 36;
+constexpr unsigned int kTextShowProfile = 37;
+
+const char* const kSplashPicture = ":/ORVShaderEditor/Graphics/SplashORVShaderEditor.png";
+
+} // namespace
+
+ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
+    : QMainWindow(pParent), m_pUi(new Ui::ORVShaderEditorWindow)
+{
+    setAcceptDrops(true);
+    setWindowTitle(Title);
+
+    m_pUi->setupUi(this);
+    setObjectName(QStringLiteral("MainWindow"));
+    // The form names the plain program; the window always shows the versioned title.
+    setWindowTitle(Title);
+    ConnectCommands();
+
+    CreateStatusBar();
+    OnEditorStateChanged(1);
+
+    AddResultDock(kTextOutputTitle, CreateLogView(), Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea,
+                  kTextShowOutput);
+    AddResultDock(kTextProfileTitle, CreateProfileView(), Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea,
+                  kTextShowProfile);
+    m_pASMDock = AddResultDock(kTextAsmTitle, CreateASMView(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea,
+                               Qt::RightDockWidgetArea, kTextShowAsm);
+
+    // Key codes rather than translated texts, so that the indentation keys work in every language.
+    m_pUi->actionOutdent_Selection->setShortcut(QKeySequence(Qt::Key_Tab));
+    m_pUi->actionIndent_Selection->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab));
+    // The bottom docks span the full width under the side docks.
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+
+    const QStringList Arguments = QCoreApplication::arguments();
+    if (Arguments.size() > 1 && QFileInfo(Arguments.at(1)).isFile())
+        OpenInEditor(Arguments.at(1));
+}
+
+ORVShaderEditorWindow::~ORVShaderEditorWindow()
+{
+    delete m_pUi;
+}
+
+QWidget* ORVShaderEditorWindow::CreateLogView()
+{
+    auto* pView = new QWidget;
+    pView->setObjectName(QStringLiteral("LogOutput"));
+    return pView;
+}
+
+QWidget* ORVShaderEditorWindow::CreateProfileView()
+{
+    auto* pView = new QWidget;
+    pView->setObjectName(QStringLiteral("ProfileOutput"));
+    return pView;
+}
+
+QWidget* ORVShaderEditorWindow::CreateASMView()
+{
+    auto* pView = new QWidget;
+    pView->setObjectName(QStringLiteral("ASMOutput"));
+    return pView;
+}
+
+QDockWidget* ORVShaderEditorWindow::AddResultDock(unsigned int uiTitle, QWidget* pContent,
+                                                  Qt::DockWidgetAreas eAllowed, Qt::DockWidgetArea eInitial,
+                                                  unsigned int uiToggleText)
+{
+    const QString& DockTitle = GetUIString(uiTitle);
+    auto* pDock = new QDockWidget(DockTitle, this);
+    pDock->setObjectName(DockTitle + QStringLiteral("DockWidget"));
+    pDock->setLayoutDirection(Qt::LeftToRight);
+    pDock->setAllowedAreas(eAllowed);
+
+    auto* pContainer = new QWidget(pDock);
+    auto* pLayout = new QHBoxLayout(pContainer);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->setSpacing(0);
+    pLayout->addWidget(pContent);
+    pDock->setWidget(pContainer);
+
+    addDockWidget(eInitial, pDock);
+    pDock->toggleViewAction()->setText(GetUIString(uiToggleText));
+    m_pUi->menuView->addAction(pDock->toggleViewAction());
+    return pDock;
+}
+
+void ORVShaderEditorWindow::CreateStatusBar()
+{
+    m_pFileTypeSelector = new QComboBox(this);
+    m_pFileTypeSelector->setObjectName(QStringLiteral("FileTypeComboSelector"));
+    m_pFileTypeSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(this, &ORVShaderEditorWindow::EnableCommands, m_pFileTypeSelector, &QComboBox::setVisible);
+
+    auto MakeLabel = [this](const QString& Name, const QString& Text, int iMinimumWidth) {
+        auto* pLabel = new QLabel(Text, this);
+        pLabel->setObjectName(Name);
+        if (iMinimumWidth > 0)
+            pLabel->setMinimumWidth(iMinimumWidth);
+        return pLabel;
+    };
+    QLabel* pLineCaption = MakeLabel(QStringLiteral("LineCaptionLabel"), GetUIString(kTextLine), 0);
+    m_pLineLabel = MakeLabel(QStringLiteral("LineLabel"), QStringLiteral("0"), 30);
+    QLabel* pColCaption = MakeLabel(QStringLiteral("ColCaptionLabel"), GetUIString(kTextCol), 0);
+    m_pColLabel = MakeLabel(QStringLiteral("ColLabel"), QStringLiteral("0"), 30);
+
+    QStatusBar* pStatus = statusBar();
+    pStatus->addPermanentWidget(m_pFileTypeSelector);
+    pStatus->addPermanentWidget(pLineCaption);
+    pStatus->addPermanentWidget(m_pLineLabel);
+    pStatus->addPermanentWidget(pColCaption);
+    pStatus->addPermanentWidget(m_pColLabel);
+
+    connect(m_pFileTypeSelector, &QComboBox::currentIndexChanged, this,
+            &ORVShaderEditorWindow::OnFileTypeSelectorChanged);
+}
+
+void ORVShaderEditorWindow::ConnectCommands()
+{
+    Ui::ORVShaderEditorWindow& Ui = *m_pUi;
+    connect(Ui.actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(Ui.actionCompile, &QAction::triggered, this, &ORVShaderEditorWindow::OnCompileDialog);
+    connect(Ui.actionPreferences, &QAction::triggered, this, &ORVShaderEditorWindow::OnPreferencesDialog);
+    connect(Ui.actionNew, &QAction::triggered, this, &ORVShaderEditorWindow::OnNewFileDialog);
+    connect(Ui.actionAbout, &QAction::triggered, this, &ORVShaderEditorWindow::OnAboutDialog);
+    connect(Ui.actionFeedback, &QAction::triggered, this, &ORVShaderEditorWindow::OnFeedbackDialog);
+    connect(Ui.actionUsage, &QAction::triggered, this, &ORVShaderEditorWindow::OnUsageDialog);
+
+    const QList<QAction*> DocumentCommands = {
+        Ui.actionCompile,        Ui.actionSave,           Ui.actionSave_All,
+        Ui.actionSave_As,        Ui.actionClose,          Ui.actionClose_All,
+        Ui.actionUndo,           Ui.actionRedo,           Ui.actionFind,
+        Ui.actionPaste,          Ui.actionCopy,           Ui.actionCut,
+        Ui.actionDelete,         Ui.actionSelect_All,     Ui.actionComment_Selection,
+        Ui.actionUncomment_Selection, Ui.actionOutdent_Selection, Ui.actionIndent_Selection,
+        Ui.actionReplace,        Ui.actionPrint,
+    };
+    for (QAction* pAction : DocumentCommands)
+        connect(this, &ORVShaderEditorWindow::EnableCommands, pAction, &QAction::setEnabled);
+}
+
+void ORVShaderEditorWindow::OpenInEditor(const QString& Path)
+{
+    qCInfo(lcWindow) << "open requested:" << Path;
+}
+
+void ORVShaderEditorWindow::ReceiveAppMessage(QString Msg)
+{
+    if (Msg != QLatin1String("raisebanana"))
+        OpenInEditor(Msg);
+    activateWindow();
+    showNormal();
+    raise();
+}
+
+void ORVShaderEditorWindow::OnOpenFile(QString File)
+{
+    if (QFileInfo(File).isFile())
+        OpenInEditor(File);
+}
+
+void ORVShaderEditorWindow::OnNewFileDialog()
+{
+}
+
+void ORVShaderEditorWindow::OnPreferencesDialog()
+{
+}
+
+void ORVShaderEditorWindow::OnCompileDialog()
+{
+}
+
+void ORVShaderEditorWindow::OnUsageDialog()
+{
+}
+
+void ORVShaderEditorWindow::OnAboutDialog()
+{
+    ShowAboutBox(true);
+}
+
+void ORVShaderEditorWindow::OnFeedbackDialog()
+{
+}
+
+void ORVShaderEditorWindow::OnEditorStateChanged(int uiState)
+{
+    if (uiState == 2)
+        emit EnableCommands(true);
+    else if (uiState == 1)
+        emit EnableCommands(false);
+}
+
+void ORVShaderEditorWindow::OnFileTypeSelectorChanged(int iRow)
+{
+    if (!sender() || sender()->objectName() != QLatin1String("FileTypeComboSelector") || iRow < 0)
+        return;
+    emit FileTypeChanged(m_pFileTypeSelector->itemData(iRow, Qt::UserRole).toUInt());
+}
+
+void ORVShaderEditorWindow::OnFileOpened(QString FileName)
+{
+    Q_UNUSED(FileName);
+}
+
+void ORVShaderEditorWindow::OnCompilerFlagsChanged(uint uiFlags)
+{
+    const bool bAssembly = (uiFlags & kTarnAssemblyFlag) != 0;
+    m_pASMDock->toggleViewAction()->setEnabled(bAssembly);
+    m_pASMDock->setVisible(bAssembly);
+}
+
+bool ORVShaderEditorWindow::ReadShowSplash() const
+{
+    return m_bShowSplash;
+}
+
+void ORVShaderEditorWindow::WriteShowSplash(bool bShow)
+{
+    m_bShowSplash = bShow;
+}
+
+void ORVShaderEditorWindow::ShowAboutBox(bool bFromMenu)
+{
+    const bool bShowAtStartup = ReadShowSplash();
+    if (!bFromMenu && !bShowAtStartup)
+        return;
+    CAboutBox Box(this, Title, QString::fromLatin1(kSplashPicture), bShowAtStartup);
+    connect(&Box, &CAboutBox::ShowAtStartupChanged, this, &ORVShaderEditorWindow::WriteShowSplash);
+    Box.exec();
+}
+
+void ORVShaderEditorWindow::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    if (pEvent->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        pEvent->acceptProposedAction();
+    else
+        pEvent->ignore();
+}
+
+void ORVShaderEditorWindow::dropEvent(QDropEvent* pEvent)
+{
+    const QList<QUrl> Urls = pEvent->mimeData()->urls();
+    for (const QUrl& Url : Urls)
+    {
+        const QString Path = Url.toLocalFile();
+        if (!Path.isEmpty())
+            OpenInEditor(Path);
+    }
+    pEvent->acceptProposedAction();
+}

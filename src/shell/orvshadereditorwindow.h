@@ -1,0 +1,81 @@
+#pragma once
+// ORVShaderEditorWindow: the one top-level window. It holds the menus, the tool bar, the status bar
+// with the document-type selector and the cursor position, the three docks with the compile
+// results, and the editor area; it keeps the document commands enabled only while a document is
+// open and accepts files dropped from the desktop.
+
+#include <QMainWindow>
+#include <QString>
+
+class QComboBox;
+class QDockWidget;
+class QLabel;
+
+namespace Ui
+{
+class ORVShaderEditorWindow;
+}
+
+class ORVShaderEditorWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The fixed window title; also the about box's title and the group of its preference.
+    static const QString Title;
+
+    explicit ORVShaderEditorWindow(QWidget* pParent = nullptr);
+    ~ORVShaderEditorWindow() override;
+
+    // Shows the about box: always from the Help menu, at start-up only while its preference is on.
+    void ShowAboutBox(bool bFromMenu);
+
+signals:
+    // The user picked a document type in the status-bar selector (the type's numeric value).
+    void FileTypeChanged(unsigned int eType);
+    // The document-dependent commands become enabled (true) or disabled (false).
+    void EnableCommands(bool bEnable);
+
+public slots:
+    void ReceiveAppMessage(QString Msg);
+    void OnOpenFile(QString File);
+
+private slots:
+    void OnNewFileDialog();
+    void OnPreferencesDialog();
+    void OnCompileDialog();
+    void OnUsageDialog();
+    void OnAboutDialog();
+    void OnFeedbackDialog();
+    void OnEditorStateChanged(int uiState);
+    void OnFileTypeSelectorChanged(int iRow);
+    void OnFileOpened(QString FileName);
+    void OnCompilerFlagsChanged(uint uiFlags);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
+
+private:
+    // The contents of the three result docks.
+    QWidget* CreateLogView();
+    QWidget* CreateProfileView();
+    QWidget* CreateASMView();
+
+    QDockWidget* AddResultDock(unsigned int uiTitle, QWidget* pContent, Qt::DockWidgetAreas eAllowed,
+                               Qt::DockWidgetArea eInitial, unsigned int uiToggleText);
+    void CreateStatusBar();
+    void ConnectCommands();
+    // Hands a path to the editor, which reports files it cannot read.
+    void OpenInEditor(const QString& Path);
+
+    bool ReadShowSplash() const;
+    void WriteShowSplash(bool bShow);
+
+    Ui::ORVShaderEditorWindow* m_pUi = nullptr;
+    QDockWidget* m_pASMDock = nullptr;
+    QComboBox* m_pFileTypeSelector = nullptr;
+    QLabel* m_pLineLabel = nullptr;
+    QLabel* m_pColLabel = nullptr;
+    bool m_bShowSplash = true;
+};

@@ -1,0 +1,234 @@
+#include "shell/singleapplication.h"
+
+#include <QFileOpenEvent>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcSingleApp, "orv.shell.instance", QtWarningMsg)
+
+const QString CSingleApplication::RaiseMessage = QStringLiteral("raisebanana");
+
+namespace
+{
+
+// How often a start retries when it meets a segment whose owner does not answer: the owner may be
+// between creating the segment and listening, or another start may be taking over at the same time.
+constexpr int kGuardAttempts = 5;
+constexpr unsigned long kRetryPauseMs = 100;
+
+// The uid of the process at the other end of a local socket, or -1 when it cannot be read.
+long PeerUid(QLocalSocket* pSocket)
+{
+    struct ucred Credentials = {};
+    socklen_t uiLength = sizeof(Credentials);
+    const int iDescriptor = int(pSocket->socketDescriptor());
+    if (iDescriptor < 0 || getsockopt(iDescriptor, SOL_SOCKET, SO_PEERCRED, &Credentials, &uiLength) != 0)
+        return -1;
+    return long(Credentials.uid);
+}
+
+QString DecodeMessage(const QByteArray& Bytes)
+{
+    const qsizetype iZero = Bytes.indexOf('\0');
+    return QString::fromUtf8(iZero < 0 ? Bytes : Bytes.left(iZero));
+}
+
+} // namespace
+
+QString CSingleApplication::UserKey(const QString& Key)
+{
+    return Key + QLatin1Char('-') + QString::number(ulong(getuid()));
+}
+
+CSingleApplication::CSingleApplication(int& argc, char** argv, const QString& Key)
+    : QApplication(argc, argv), m_Key(UserKey(Key))
+{
+    m_SharedMemory.setKey(m_Key);
+
+    for (int iAttempt = 0; iAttempt < kGuardAttempts; ++iAttempt)
+    {
+        if (iAttempt > 0)
+            QThread::msleep(kRetryPauseMs);
+
+        if (m_SharedMemory.attach(QSharedMemory::ReadWrite))
+        {
+            if (ServerAnswers())
+            {
+                m_bRunning = true;
+                return;
+            }
+            // Nobody listens: the owner crashed (or is still starting). Letting go of the segment
+            // removes it once no process is attached any more, so the create below can succeed.
+            qCInfo(lcSingleApp) << "no instance answers under" << m_Key << "- taking over the stale guard";
+            m_SharedMemory.detach();
+        }
+
+        if (m_SharedMemory.create(1, QSharedMemory::ReadWrite))
+        {
+            StartServer();
+            return;
+        }
+        if (m_SharedMemory.error() != QSharedMemory::AlreadyExists)
+            break;
+    }
+
+    qDebug("Unable to create single instance.");
+    qCWarning(lcSingleApp) << "single-instance guard unavailable:" << m_SharedMemory.errorString();
+}
+
+CSingleApplication::~CSingleApplication()
+{
+    if (m_pLocalServer)
+    {
+        m_pLocalServer->close();
+        delete m_pLocalServer;
+        m_pLocalServer = nullptr;
+    }
+    if (m_SharedMemory.isAttached())
+        m_SharedMemory.detach();
+}
+
+bool CSingleApplication::IsListening() const
+{
+    return m_pLocalServer && m_pLocalServer->isListening();
+}
+
+bool CSingleApplication::ServerAnswers() const
+{
+    QLocalSocket Probe;
+    Probe.connectToServer(m_Key, QIODevice::WriteOnly);
+    if (!Probe.waitForConnected(TimeoutMs))
+        return false;
+    // An empty connection carries no message; the first instance drops it.
+    Probe.disconnectFromServer();
+    return true;
+}
+
+void CSingleApplication::StartServer()
+{
+    m_pLocalServer = new QLocalServer(this);
+    m_pLocalServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_pLocalServer, &QLocalServer::newConnection, this, &CSingleApplication::ReceiveMessage);
+    if (!m_pLocalServer->listen(m_Key))
+    {
+        // We hold the segment, so a socket file of that name was left by a crashed instance
+        // (its server would have answered the check above).
+        if (m_pLocalServer->serverError() == QAbstractSocket::AddressInUseError && !ServerAnswers())
+        {
+            QLocalServer::removeServer(m_Key);
+            m_pLocalServer->listen(m_Key);
+        }
+    }
+    if (m_pLocalServer->isListening())
+        qCInfo(lcSingleApp) << "listening under" << m_Key;
+    else
+        qCWarning(lcSingleApp) << "cannot listen under" << m_Key << ":" << m_pLocalServer->errorString();
+}
+
+bool CSingleApplication::SendMessage(const QString& Text)
+{
+    if (!m_bRunning)
+        return false;
+
+    QLocalSocket* pSocket = new QLocalSocket(this);
+    pSocket->connectToServer(m_Key, QIODevice::WriteOnly);
+    bool bSent = false;
+    if (!pSocket->waitForConnected(TimeoutMs))
+    {
+        qDebug() << pSocket->errorString();
+    }
+    else
+    {
+        pSocket->write(Text.toUtf8());
+        if (!pSocket->waitForBytesWritten(TimeoutMs))
+        {
+            qDebug() << pSocket->errorString();
+        }
+        else
+        {
+            pSocket->disconnectFromServer();
+            if (pSocket->state() != QLocalSocket::UnconnectedState)
+                pSocket->waitForDisconnected(TimeoutMs);
+            bSent = true;
+        }
+    }
+    pSocket->abort();
+    delete pSocket;
+    return bSent;
+}
+
+void CSingleApplication::ReceiveMessage()
+{
+    if (!m_pLocalServer)
+        return;
+    while (QLocalSocket* pSocket = m_pLocalServer->nextPendingConnection())
+        AcceptConnection(pSocket);
+}
+
+void CSingleApplication::AcceptConnection(QLocalSocket* pSocket)
+{
+    // The socket file is private to the user already; the peer check also covers a socket folder
+    // that someone else can reach.
+    const long lPeer = PeerUid(pSocket);
+    if (lPeer != long(getuid()))
+    {
+        qCWarning(lcSingleApp) << "refused a message from user" << lPeer;
+        pSocket->abort();
+        pSocket->deleteLater();
+        return;
+    }
+
+    // The message is read without blocking the window: the bytes are collected until the sender
+    // hangs up, or for at most TimeoutMs.
+    auto pBuffer = std::make_shared<QByteArray>();
+    auto pDone = std::make_shared<bool>(false);
+    QPointer<QLocalSocket> Socket(pSocket);
+    auto Finish = [this, Socket, pBuffer, pDone](bool bTimedOut) {
+        if (*pDone || !Socket)
+            return;
+        *pDone = true;
+        *pBuffer += Socket->readAll();
+        if (pBuffer->isEmpty())
+        {
+            if (bTimedOut)
+                qDebug() << "Socket operation timed out";
+        }
+        else
+        {
+            const QString Message = DecodeMessage(*pBuffer);
+            qCInfo(lcSingleApp) << "message received:" << Message;
+            emit MessageAvailable(Message);
+        }
+        Socket->disconnect(this);
+        Socket->abort();
+        Socket->deleteLater();
+    };
+    connect(pSocket, &QLocalSocket::readyRead, this, [Socket, pBuffer]() {
+        if (Socket)
+            *pBuffer += Socket->readAll();
+    });
+    connect(pSocket, &QLocalSocket::disconnected, this, [Finish]() { Finish(false); });
+    QTimer::singleShot(TimeoutMs, pSocket, [Finish]() { Finish(true); });
+    if (pSocket->state() != QLocalSocket::ConnectedState)
+        Finish(false);
+}
+
+bool CSingleApplication::event(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::FileOpen)
+    {
+        emit FileOpenEvent(static_cast<QFileOpenEvent*>(pEvent)->file());
+        return true;
+    }
+    return QApplication::event(pEvent);
+}

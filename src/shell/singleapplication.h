@@ -1,0 +1,64 @@
+#pragma once
+// CSingleApplication: the application object, and the guard that keeps one editor per user.
+//
+// The first process of a user holds a one-byte shared-memory segment and listens on a local socket,
+// both named after the key and the user id. A later process finds the segment, checks that a server
+// really answers and, if so, becomes a second instance that hands one message (a file path or
+// "raisebanana") to the first and exits. A segment left behind by a crashed first instance is
+// recognised because nobody answers on the socket; the new process then takes the guard over.
+// Every wait on the socket is bounded.
+
+#include <QApplication>
+#include <QSharedMemory>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+class CSingleApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // Message that asks the first instance to bring its window to the front.
+    static const QString RaiseMessage;
+
+    // Milliseconds to wait for a connection, a write or the data of an incoming message.
+    static constexpr int TimeoutMs = 1000;
+
+    CSingleApplication(int& argc, char** argv, const QString& Key);
+    ~CSingleApplication() override;
+
+    // True when another instance already runs: this process is then a second instance.
+    bool IsRunning() const { return m_bRunning; }
+
+    // Sends one message to the first instance; false in the first instance or when it fails.
+    bool SendMessage(const QString& Text);
+
+    // The per-user name under which the segment and the server are found.
+    const QString& InstanceKey() const { return m_Key; }
+    // Whether this (first) instance is listening for later instances.
+    bool IsListening() const;
+
+    // The per-user form of a key: the key followed by "-" and the user id.
+    static QString UserKey(const QString& Key);
+
+    bool event(QEvent* pEvent) override;
+
+signals:
+    void MessageAvailable(QString message);
+    void FileOpenEvent(QString file);
+
+public slots:
+    void ReceiveMessage();
+
+private:
+    bool ServerAnswers() const;
+    void StartServer();
+    void AcceptConnection(QLocalSocket* pSocket);
+
+    bool m_bRunning = false;
+    QString m_Key;
+    QSharedMemory m_SharedMemory;
+    QLocalServer* m_pLocalServer = nullptr;
+};

@@ -1,0 +1,251 @@
+// The single-instance guard. This test process is itself the first instance: later starts of the
+// real editor hand their message to it. The crash-recovery case runs editors in a folder of their
+// own, where a first editor is killed with SIGKILL and a new start has to take its place.
+
+#include "shell/singleapplication.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+namespace
+{
+
+QString EditorPath()
+{
+    return QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("ORVShaderEditor"));
+}
+
+// An editor process whose diagnostics are collected as they arrive.
+class CEditorProcess
+{
+public:
+    explicit CEditorProcess(const QString& TempDir = QString())
+    {
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orv.shell.*=true"));
+        if (!TempDir.isEmpty())
+            Env.insert(QStringLiteral("TMPDIR"), TempDir);
+        m_Process.setProcessEnvironment(Env);
+        m_Process.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~CEditorProcess()
+    {
+        if (m_Process.state() != QProcess::NotRunning)
+        {
+            m_Process.kill();
+            m_Process.waitForFinished(5000);
+        }
+    }
+
+    void Start(const QStringList& Arguments) { m_Process.start(EditorPath(), Arguments); }
+
+    // Waits until the output holds Text; bounded.
+    bool WaitForOutput(const QString& Text, int iTimeoutMs = 15000)
+    {
+        QElapsedTimer Timer;
+        Timer.start();
+        while (!Output().contains(Text))
+        {
+            if (Timer.elapsed() > iTimeoutMs || m_Process.state() == QProcess::NotRunning)
+                return Output().contains(Text);
+            m_Process.waitForReadyRead(100);
+        }
+        return true;
+    }
+    QString Output()
+    {
+        m_Output += QString::fromUtf8(m_Process.readAll());
+        return m_Output;
+    }
+    QProcess& Process() { return m_Process; }
+
+private:
+    QProcess m_Process;
+    QString m_Output;
+};
+
+// Runs one later start to its end and returns its exit code (-1 when it did not end in time).
+int RunSecondStart(const QStringList& Arguments, const QString& TempDir = QString(),
+                   const QString& WorkingDir = QString())
+{
+    CEditorProcess Editor(TempDir);
+    if (!WorkingDir.isEmpty())
+        Editor.Process().setWorkingDirectory(WorkingDir);
+    Editor.Start(Arguments);
+    if (!Editor.Process().waitForFinished(15000))
+        return -1;
+    if (Editor.Process().exitStatus() != QProcess::NormalExit)
+        return -2;
+    return Editor.Process().exitCode();
+}
+
+// Marks the segments that killed editors left in their temporary folder for removal, so the test
+// leaves no shared memory behind in the system. The kernel may still be tearing the killed process
+// down, so the segment is removed once its last user is gone rather than detached here.
+void ReleaseLeftSegments(const QString& TempDir)
+{
+    const QStringList Keys = QDir(TempDir).entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files);
+    for (const QString& Key : Keys)
+    {
+        // The key file names the segment through ftok, as QSharedMemory does.
+        const key_t Id = ftok(QFile::encodeName(QDir(TempDir).filePath(Key)).constData(), 'Q');
+        const int iSegment = Id == -1 ? -1 : shmget(Id, 0, 0400);
+        if (iSegment != -1)
+            shmctl(iSegment, IPC_RMID, nullptr);
+    }
+}
+
+} // namespace
+
+class TestInstance : public QObject
+{
+    Q_OBJECT
+
+private:
+    CSingleApplication* App() { return static_cast<CSingleApplication*>(QCoreApplication::instance()); }
+
+private slots:
+    void firstInstanceListensUnderUserKey()
+    {
+        QVERIFY(!App()->IsRunning());
+        QVERIFY(App()->IsListening());
+        QCOMPARE(App()->InstanceKey(), QStringLiteral("ORVShaderEditor-%1").arg(getuid()));
+        QVERIFY(!App()->SendMessage(QStringLiteral("anything")));
+    }
+
+    void laterStartHandsOver_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");  // empty: nothing may arrive
+
+        const QString File = QFINDTESTDATA("fixtures/handoff.vsh");
+        QTest::newRow("existing file") << QStringList{File} << File;
+        QTest::newRow("further arguments ignored") << QStringList{File, QStringLiteral("/also/ignored")} << File;
+        QTest::newRow("relative path kept as typed") << QStringList{QStringLiteral("fixtures/handoff.vsh")}
+                                                     << QStringLiteral("fixtures/handoff.vsh");
+        QTest::newRow("no argument raises") << QStringList{} << QStringLiteral("raisebanana");
+        QTest::newRow("missing file") << QStringList{File + QStringLiteral(".missing")} << QString();
+        QTest::newRow("folder is not a file") << QStringList{QFileInfo(File).absolutePath()} << QString();
+    }
+    void laterStartHandsOver()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+
+        QSignalSpy Messages(App(), &CSingleApplication::MessageAvailable);
+        // Relative paths are resolved by the later start in its own working folder.
+        const QString WorkingDir = QFileInfo(QFINDTESTDATA("fixtures/handoff.vsh")).absolutePath() + "/..";
+        QCOMPARE(RunSecondStart(arguments, QString(), WorkingDir), 0);
+
+        if (expected.isEmpty())
+        {
+            // Nothing was sent: the next message to arrive is the one of a later raise request.
+            QCOMPARE(RunSecondStart({}), 0);
+            QTRY_COMPARE(Messages.count(), 1);
+            QCOMPARE(Messages.at(0).at(0).toString(), QStringLiteral("raisebanana"));
+        }
+        else
+        {
+            QTRY_COMPARE(Messages.count(), 1);
+            QCOMPARE(Messages.at(0).at(0).toString(), expected);
+        }
+    }
+
+    void receiverDecodesOneMessagePerConnection_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("utf-8 path") << QByteArray("/tmp/sch\xc3\xb6n/\xce\xa9.frag") << QString::fromUtf8("/tmp/sch\xc3\xb6n/\xce\xa9.frag");
+        QTest::newRow("cut at zero byte") << QByteArray("abc\0def", 7) << QStringLiteral("abc");
+        QTest::newRow("raise request") << QByteArray("raisebanana") << QStringLiteral("raisebanana");
+    }
+    void receiverDecodesOneMessagePerConnection()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QSignalSpy Messages(App(), &CSingleApplication::MessageAvailable);
+        QLocalSocket Socket;
+        Socket.connectToServer(App()->InstanceKey(), QIODevice::WriteOnly);
+        QVERIFY(Socket.waitForConnected(1000));
+        Socket.write(bytes);
+        QVERIFY(Socket.waitForBytesWritten(1000));
+        Socket.disconnectFromServer();
+        QTRY_COMPARE(Messages.count(), 1);
+        QCOMPARE(Messages.at(0).at(0).toString(), expected);
+    }
+
+    void emptyConnectionCarriesNoMessage()
+    {
+        QSignalSpy Messages(App(), &CSingleApplication::MessageAvailable);
+        {
+            QLocalSocket Socket;
+            Socket.connectToServer(App()->InstanceKey(), QIODevice::WriteOnly);
+            QVERIFY(Socket.waitForConnected(1000));
+            Socket.disconnectFromServer();
+        }
+        // A silent peer that never hangs up is dropped after the time-out, without a message.
+        QLocalSocket Silent;
+        Silent.connectToServer(App()->InstanceKey(), QIODevice::ReadWrite);
+        QVERIFY(Silent.waitForConnected(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(Silent.state(), QLocalSocket::UnconnectedState, 5000);
+        QCOMPARE(RunSecondStart({}), 0);
+        QTRY_COMPARE(Messages.count(), 1);
+        QCOMPARE(Messages.at(0).at(0).toString(), QStringLiteral("raisebanana"));
+    }
+
+    void killedFirstInstanceDoesNotBlockTheNextStart()
+    {
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        const QString Key = CSingleApplication::UserKey(QStringLiteral("ORVShaderEditor"));
+
+        {
+            CEditorProcess First(Folder.path());
+            First.Start({});
+            QVERIFY2(First.WaitForOutput(QStringLiteral("listening under")), qPrintable(First.Output()));
+            First.Process().kill();  // SIGKILL: no destructor runs
+            QVERIFY(First.Process().waitForFinished(5000));
+        }
+        // What the killed editor left behind: its segment's key file and its socket.
+        QVERIFY(!QDir(Folder.path()).entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files).isEmpty());
+        QVERIFY(QFileInfo::exists(QDir(Folder.path()).filePath(Key)));
+
+        CEditorProcess Next(Folder.path());
+        Next.Start({});
+        QVERIFY2(Next.WaitForOutput(QStringLiteral("listening under")), qPrintable(Next.Output()));
+        QVERIFY(Next.Output().contains(QStringLiteral("taking over the stale guard")));
+        QVERIFY(!Next.Output().contains(QStringLiteral("Unable to create single instance.")));
+
+        // The new editor is a proper first instance: later starts reach it.
+        const QString File = QFINDTESTDATA("fixtures/handoff.vsh");
+        QCOMPARE(RunSecondStart({File}, Folder.path()), 0);
+        QVERIFY2(Next.WaitForOutput(QStringLiteral("message received: \"%1\"").arg(File)), qPrintable(Next.Output()));
+        QCOMPARE(RunSecondStart({}, Folder.path()), 0);
+        QVERIFY2(Next.WaitForOutput(QStringLiteral("message received: \"raisebanana\"")), qPrintable(Next.Output()));
+        QCOMPARE(Next.Process().state(), QProcess::Running);
+
+        Next.Process().kill();
+        QVERIFY(Next.Process().waitForFinished(5000));
+        ReleaseLeftSegments(Folder.path());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    CSingleApplication App(argc, argv, QStringLiteral("ORVShaderEditor"));
+    TestInstance Test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "tst_instance.moc"

@@ -1,0 +1,351 @@
+// The main window's fixed structure: actions, menus, tool bar, docks, status bar and the commands
+// that follow whether a document is open.
+
+#include "resources/orvresources.h"
+#include "shell/aboutbox.h"
+#include "shell/orvshadereditorwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <memory>
+
+namespace
+{
+
+// Object names of a menu's or tool bar's entries in order; "-" for a separator, the menu's object
+// name for a submenu.
+QStringList EntryNames(const QWidget* pWidget)
+{
+    QStringList Names;
+    for (QAction* pAction : pWidget->actions())
+    {
+        if (pAction->isSeparator())
+            Names << QStringLiteral("-");
+        else if (pAction->menu())
+            Names << pAction->menu()->objectName();
+        else
+            Names << pAction->objectName();
+    }
+    return Names;
+}
+
+const QStringList kDocumentCommands = {
+    "actionCompile", "actionSave", "actionSave_All", "actionSave_As", "actionClose", "actionClose_All",
+    "actionUndo", "actionRedo", "actionFind", "actionPaste", "actionCopy", "actionCut", "actionDelete",
+    "actionSelect_All", "actionComment_Selection", "actionUncomment_Selection", "actionOutdent_Selection",
+    "actionIndent_Selection", "actionReplace", "actionPrint",
+};
+
+const QStringList kAlwaysEnabled = {
+    "actionNew", "actionOpen", "actionQuit", "actionPreferences", "actionUsage", "actionFeedback",
+    "actionCheck_For_Updates", "actionAbout",
+};
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ORVShaderEditorWindow> m_pWindow;
+
+    QAction* Action(const QString& Name) { return m_pWindow->findChild<QAction*>(Name); }
+
+private slots:
+    void initTestCase() { OrvRegisterResources(); }
+    void init() { m_pWindow = std::make_unique<ORVShaderEditorWindow>(); }
+    void cleanup() { m_pWindow.reset(); }
+
+    void windowProperties()
+    {
+        QCOMPARE(m_pWindow->objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(m_pWindow->windowTitle(), QStringLiteral("ORVShaderEditor 2.0"));
+        QCOMPARE(m_pWindow->size(), QSize(955, 885));
+        QVERIFY(m_pWindow->acceptDrops());
+        QVERIFY(!m_pWindow->windowIcon().isNull());
+        QCOMPARE(m_pWindow->findChildren<QAction*>(QRegularExpression("^action")).size(), 32);
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<QString>("icon");  // the file under :/Icons/ the tool bar shows, or empty
+
+        auto Row = [](const char* pName, const char* pText, const QKeySequence& Key, const char* pTip,
+                      const char* pIcon) {
+            QTest::newRow(pName) << QString(pName) << QString(pText) << Key << QString(pTip) << QString(pIcon);
+        };
+        Row("actionNew", "New...", QKeySequence("Ctrl+N"), "", "doc_24.png");
+        Row("actionOpen", "Open...", QKeySequence(), "Open File", "file_24.png");
+        Row("actionSave", "Save", QKeySequence("Ctrl+S"), "Save", "diskette_24.png");
+        Row("actionSave_All", "Save All", QKeySequence("Ctrl+Shift+S"), "Save All", "saveall_24.png");
+        Row("actionSave_As", "Save As...", QKeySequence(), "", "");
+        Row("actionClose", "Close", QKeySequence(), "", "");
+        Row("actionClose_All", "Close All", QKeySequence(), "", "");
+        Row("actionPrint", "Print...", QKeySequence("Ctrl+P"), "", "");
+        Row("actionQuit", "Quit", QKeySequence(), "", "");
+        Row("actionUndo", "Undo", QKeySequence(), "Undo", "back_24.png");
+        Row("actionRedo", "Redo", QKeySequence(), "Redo", "go_24.png");
+        Row("actionCut", "Cut", QKeySequence(), "Cut", "cut_24.png");
+        Row("actionCopy", "Copy", QKeySequence(), "Copy", "copy_24.png");
+        Row("actionPaste", "Paste", QKeySequence(), "Paste", "paste_24.png");
+        Row("actionDelete", "Delete", QKeySequence("Del"), "", "");
+        Row("actionSelect_All", "Select All", QKeySequence("Ctrl+A"), "", "");
+        Row("actionFind", "Find", QKeySequence("Ctrl+F"), "Find", "binoculars_24.png");
+        Row("actionReplace", "Replace", QKeySequence("Ctrl+H"), "", "");
+        Row("actionComment_Selection", "Comment Selection", QKeySequence("Ctrl+K"), "", "");
+        Row("actionUncomment_Selection", "Uncomment Selection", QKeySequence("Ctrl+U"), "", "");
+        Row("actionOutdent_Selection", "Increase Indent", QKeySequence(Qt::Key_Tab), "", "");
+        Row("actionIndent_Selection", "Decrease Indent", QKeySequence(Qt::SHIFT | Qt::Key_Tab), "", "");
+        Row("actionPreferences", "Preferences...", QKeySequence(), "Preferences", "config_24.png");
+        Row("actionCompile", "Compile...", QKeySequence("F7"), "Compile", "compile_24.png");
+        Row("actionUsage", "ORVShaderEditor Help", QKeySequence("F1"), "", "");
+        Row("actionFeedback", "Feedback...", QKeySequence(), "", "");
+        Row("actionCheck_For_Updates", "Check for Updates", QKeySequence(), "", "");
+        Row("actionAbout", "About ORVShaderEditor", QKeySequence(), "", "");
+    }
+    void actions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(QString, toolTip);
+        QFETCH(QString, icon);
+
+        QAction* pAction = Action(name);
+        QVERIFY(pAction);
+        QCOMPARE(pAction->text(), text);
+        QCOMPARE(pAction->shortcut(), shortcut);
+        // Qt derives a tool-tip from the text when none is set.
+        if (!toolTip.isEmpty())
+            QCOMPARE(pAction->toolTip(), toolTip);
+        QVERIFY(!pAction->isCheckable());
+        QVERIFY(!pAction->isIconVisibleInMenu());
+        QCOMPARE(pAction->icon().isNull(), icon.isEmpty());
+        if (!icon.isEmpty())
+        {
+            const QImage Shown = pAction->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage File = QImage(":/Icons/" + icon).convertToFormat(QImage::Format_ARGB32);
+            QVERIFY(!File.isNull());
+            QCOMPARE(Shown, File);
+        }
+    }
+
+    void unusedShowActionsSitInNoMenu()
+    {
+        const QStringList Names = {"actionShow_Source_Viewer", "actionShow_Compile_Output",
+                                   "actionShow_Profile_Output", "actionShow_ASM_Output"};
+        const QStringList Texts = {"Show Source Viewer", "Show Compile Output", "Show Profile Output",
+                                   "Show ASM Output"};
+        for (int i = 0; i < Names.size(); ++i)
+        {
+            QAction* pAction = Action(Names[i]);
+            QVERIFY2(pAction, qPrintable(Names[i]));
+            QCOMPARE(pAction->text(), Texts[i]);
+            QVERIFY(pAction->isCheckable());
+            QVERIFY(pAction->associatedObjects().isEmpty());
+        }
+    }
+
+    void menusInOrder()
+    {
+        QStringList Titles;
+        for (QAction* pAction : m_pWindow->menuBar()->actions())
+            Titles << pAction->text();
+        QCOMPARE(Titles, (QStringList{"File", "Edit", "Compile", "View", "Help"}));
+
+        auto Menu = [this](const char* pName) { return m_pWindow->findChild<QMenu*>(pName); };
+        QCOMPARE(EntryNames(Menu("menuFile")),
+                 (QStringList{"actionNew", "actionOpen", "menuOpen_Recent", "-", "actionSave", "actionSave_All",
+                              "actionSave_As", "-", "actionClose", "actionClose_All", "-", "actionPrint", "-",
+                              "actionQuit"}));
+        QCOMPARE(Menu("menuOpen_Recent")->title(), QStringLiteral("Open Recent"));
+        QCOMPARE(EntryNames(Menu("menuEdit")),
+                 (QStringList{"actionUndo", "actionRedo", "-", "actionCut", "actionCopy", "actionPaste",
+                              "actionDelete", "actionSelect_All", "-", "actionFind", "actionReplace", "-",
+                              "actionComment_Selection", "actionUncomment_Selection", "actionOutdent_Selection",
+                              "actionIndent_Selection", "-", "actionPreferences"}));
+        QCOMPARE(EntryNames(Menu("menuCompile")), QStringList{"actionCompile"});
+        QCOMPARE(EntryNames(Menu("menuHelp")), (QStringList{"actionUsage", "-", "actionFeedback",
+                                                            "actionCheck_For_Updates", "-", "actionAbout"}));
+        QStringList ViewTexts;
+        for (QAction* pAction : Menu("menuView")->actions())
+            ViewTexts << pAction->text();
+        QCOMPARE(ViewTexts, (QStringList{"Show Compile Output", "Show Profile", "Show Tarn ASM"}));
+    }
+
+    void toolBarInOrder()
+    {
+        auto* pBar = m_pWindow->findChild<QToolBar*>("mainToolBar");
+        QVERIFY(pBar);
+        QCOMPARE(m_pWindow->toolBarArea(pBar), Qt::TopToolBarArea);
+        QCOMPARE(EntryNames(pBar),
+                 (QStringList{"actionNew", "actionOpen", "actionSave", "actionSave_All", "-", "actionCut",
+                              "actionCopy", "actionPaste", "-", "actionFind", "-", "actionPreferences", "-",
+                              "actionUndo", "actionRedo", "-", "actionCompile"}));
+    }
+
+    void docks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("allowed");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<QString>("toggleText");
+        QTest::newRow("log") << "OutputDockWidget" << "Output" << int(Qt::BottomDockWidgetArea)
+                             << int(Qt::BottomDockWidgetArea) << "Show Compile Output";
+        QTest::newRow("profile") << "ProfileDockWidget" << "Profile" << int(Qt::BottomDockWidgetArea)
+                                 << int(Qt::BottomDockWidgetArea) << "Show Profile";
+        QTest::newRow("assembly") << "Tarn ASMDockWidget" << "Tarn ASM"
+                                  << int(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea)
+                                  << int(Qt::RightDockWidgetArea) << "Show Tarn ASM";
+    }
+    void docks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QFETCH(int, allowed);
+        QFETCH(int, area);
+        QFETCH(QString, toggleText);
+
+        auto* pDock = m_pWindow->findChild<QDockWidget*>(name);
+        QVERIFY(pDock);
+        QCOMPARE(pDock->windowTitle(), title);
+        QCOMPARE(int(pDock->allowedAreas()), allowed);
+        QCOMPARE(int(m_pWindow->dockWidgetArea(pDock)), area);
+        QCOMPARE(pDock->toggleViewAction()->text(), toggleText);
+        QCOMPARE(pDock->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(!pDock->isHidden());
+        // The view sits alone in a plain container without margins.
+        auto* pLayout = qobject_cast<QHBoxLayout*>(pDock->widget()->layout());
+        QVERIFY(pLayout);
+        QCOMPARE(pLayout->count(), 1);
+        QCOMPARE(pLayout->spacing(), 0);
+        QCOMPARE(pLayout->contentsMargins(), QMargins());
+    }
+
+    void bottomCornersBelongToBottomDocks()
+    {
+        QCOMPARE(m_pWindow->corner(Qt::BottomLeftCorner), Qt::BottomDockWidgetArea);
+        QCOMPARE(m_pWindow->corner(Qt::BottomRightCorner), Qt::BottomDockWidgetArea);
+    }
+
+    void statusBarWidgetsLeftToRight()
+    {
+        m_pWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        auto* pSelector = m_pWindow->findChild<QComboBox*>("FileTypeComboSelector");
+        QVERIFY(pSelector);
+        QVERIFY(!pSelector->isVisible());
+        QCOMPARE(pSelector->parentWidget(), m_pWindow->statusBar());
+
+        QStringList Texts;
+        int iLastX = -1;
+        for (const char* pName : {"LineCaptionLabel", "LineLabel", "ColCaptionLabel", "ColLabel"})
+        {
+            auto* pLabel = m_pWindow->statusBar()->findChild<QLabel*>(pName);
+            QVERIFY2(pLabel, pName);
+            QVERIFY(pLabel->isVisible());
+            QVERIFY(pLabel->x() > iLastX);
+            iLastX = pLabel->x();
+            Texts << pLabel->text();
+        }
+        QCOMPARE(Texts, (QStringList{"Line", "0", "Col", "0"}));
+        QCOMPARE(m_pWindow->statusBar()->findChild<QLabel*>("LineLabel")->minimumWidth(), 30);
+        QCOMPARE(m_pWindow->statusBar()->findChild<QLabel*>("ColLabel")->minimumWidth(), 30);
+
+        // Once shown, the selector stands left of the position labels.
+        QMetaObject::invokeMethod(m_pWindow.get(), "OnEditorStateChanged", Q_ARG(int, 2));
+        QVERIFY(pSelector->isVisible());
+        QTRY_VERIFY(pSelector->x() + pSelector->width() <= m_pWindow->statusBar()->findChild<QLabel*>("LineCaptionLabel")->x());
+    }
+
+    void commandsFollowEditorState()
+    {
+        auto Check = [this](bool bDocumentOpen) {
+            for (const QString& Name : kDocumentCommands)
+                QVERIFY2(Action(Name)->isEnabled() == bDocumentOpen, qPrintable(Name));
+            for (const QString& Name : kAlwaysEnabled)
+                QVERIFY2(Action(Name)->isEnabled(), qPrintable(Name));
+            QVERIFY(m_pWindow->findChild<QMenu*>("menuOpen_Recent")->menuAction()->isEnabled());
+            QCOMPARE(m_pWindow->findChild<QComboBox*>("FileTypeComboSelector")->isHidden(), !bDocumentOpen);
+        };
+        QSignalSpy Enable(m_pWindow.get(), &ORVShaderEditorWindow::EnableCommands);
+        Check(false);
+        QMetaObject::invokeMethod(m_pWindow.get(), "OnEditorStateChanged", Q_ARG(int, 2));
+        Check(true);
+        QMetaObject::invokeMethod(m_pWindow.get(), "OnEditorStateChanged", Q_ARG(int, 1));
+        Check(false);
+        // Unknown states change nothing.
+        QMetaObject::invokeMethod(m_pWindow.get(), "OnEditorStateChanged", Q_ARG(int, 7));
+        Check(false);
+        QCOMPARE(Enable.count(), 2);
+    }
+
+    void assemblyDockFollowsCompilerFlags()
+    {
+        m_pWindow->show();
+        auto* pDock = m_pWindow->findChild<QDockWidget*>("Tarn ASMDockWidget");
+        QMetaObject::invokeMethod(m_pWindow.get(), "OnCompilerFlagsChanged", Q_ARG(uint, 8u | 16u));
+        QVERIFY(pDock->isHidden());
+        QVERIFY(!pDock->toggleViewAction()->isEnabled());
+        QMetaObject::invokeMethod(m_pWindow.get(), "OnCompilerFlagsChanged", Q_ARG(uint, 32u));
+        QVERIFY(pDock->isVisible());
+        QVERIFY(pDock->toggleViewAction()->isEnabled());
+    }
+
+    void dragEnterAcceptsOnlyUriLists()
+    {
+        auto Enter = [this](QMimeData* pData) {
+            QDragEnterEvent Event(QPoint(10, 10), Qt::CopyAction, pData, Qt::LeftButton, Qt::NoModifier);
+            Event.setAccepted(false);
+            QApplication::sendEvent(m_pWindow.get(), &Event);
+            return Event.isAccepted();
+        };
+        QMimeData Files;
+        Files.setUrls({QUrl::fromLocalFile("/tmp/a.vsh")});
+        QVERIFY(Enter(&Files));
+        QMimeData Text;
+        Text.setText("not a file");
+        QVERIFY(!Enter(&Text));
+    }
+
+    void aboutBoxFromMenu()
+    {
+        QString Title;
+        bool bChecked = false;
+        bool bModal = false;
+        QTimer::singleShot(0, this, [&]() {
+            auto* pBox = qobject_cast<CAboutBox*>(QApplication::activeModalWidget());
+            QVERIFY(pBox);
+            Title = pBox->windowTitle();
+            bModal = pBox->isModal();
+            bChecked = pBox->findChild<QCheckBox*>("ShowAtStartupCheckBox")->isChecked();
+            pBox->reject();
+        });
+        Action("actionAbout")->trigger();
+        QCOMPARE(Title, QStringLiteral("ORVShaderEditor 2.0"));
+        QVERIFY(bModal);
+        QVERIFY(bChecked);  // no stored preference: shown at start-up
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
