@@ -1,0 +1,31 @@
+// Runs the reference compiler of build/bin the way the editor does and reads what it wrote.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+struct RefCompilerRun {
+    bool finished = false;      // ended on its own, not by a signal or a time-out
+    int exitCode = -1;
+    QString output;             // standard output and standard error, merged
+    bool hasProf = false;
+    bool hasDisasm = false;
+    QString prof;
+    QString disasm;
+
+    // "line: N, count: C" entries and the "Pell generated instructions" figure.
+    QMap<int, int> ProfileLines() const;
+    int PellInstructions() const;
+    // The figure after one statistics label of the performance estimate, -1 when absent.
+    int Statistic(const QString &label) const;
+    // "ERROR:LINE" / "WARNING:LINE" of every diagnostic line, in order.
+    QStringList Diagnostics() const;
+};
+
+QString RefCompilerPath(const QString &name = QStringLiteral("glslcompiler_lark1"));
+QString FixturePath(const QString &name);
+
+// Runs the compiler on a fixture with outputBase in dir; switches are the option names.
+RefCompilerRun RunRefCompiler(const QString &program, const QStringList &arguments,
+                              const QString &outputBase = QString());

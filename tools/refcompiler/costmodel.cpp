@@ -1,0 +1,68 @@
+#include "costmodel.h"
+
+#include <algorithm>
+
+namespace refc {
+
+namespace {
+
+// Columns: move, arithmetic, transcendental, texture sample, memory access, branch.
+const GpuModel kModels[] = {
+    {"glslcompiler_lark1", "Lark1", "Orvane Lark 1", 1, 1, {1, 1, 4, 8, 10, 2}},
+    {"glslcompiler_lark2", "Lark2", "Orvane Lark 2", 2, 4, {1, 1, 4, 6, 8, 2}},
+    {"glslcompiler_lark3", "Lark3", "Orvane Lark 3", 3, 4, {1, 1, 2, 4, 6, 1}},
+    {"glslcompiler_wren", "Wren", "Orvane Wren", 1, 2, {1, 2, 8, 12, 16, 4}},
+};
+
+} // namespace
+
+const char *OpClassName(OpClass cls)
+{
+    switch (cls) {
+    case OpClass::Move: return "move";
+    case OpClass::Arithmetic: return "arithmetic";
+    case OpClass::Transcendental: return "transcendental";
+    case OpClass::Texture: return "texture";
+    case OpClass::Memory: return "memory";
+    case OpClass::Branch: return "branch";
+    case OpClass::Count: break;
+    }
+    return "?";
+}
+
+const GpuModel *GpuModels(int *count)
+{
+    *count = static_cast<int>(std::size(kModels));
+    return kModels;
+}
+
+const GpuModel &ModelForProgramName(std::string_view argv0)
+{
+    const size_t slash = argv0.find_last_of('/');
+    const std::string_view base = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);
+    for (const GpuModel &model : kModels) {
+        const std::string_view name = model.executable;
+        // A copy may carry a suffix ("glslcompiler_lark2.bin"), so the name only has to lead.
+        if (base.substr(0, name.size()) == name)
+            return model;
+    }
+    return kModels[0];
+}
+
+int OperationCost(const GpuModel &model, OpClass cls, int components)
+{
+    const int base = model.cost[static_cast<int>(cls)];
+    switch (cls) {
+    case OpClass::Move:
+    case OpClass::Arithmetic:
+    case OpClass::Transcendental: {
+        const int width = std::max(1, model.aluWidth);
+        const int groups = (std::max(1, components) + width - 1) / width;
+        return base * groups;
+    }
+    default:
+        return base;
+    }
+}
+
+} // namespace refc

@@ -1,0 +1,923 @@
+#include "glslcompiler.h"
+
+#include <glslang/Include/intermediate.h>
+#include <glslang/MachineIndependent/localintermediate.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/libspirv.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+namespace refc {
+
+namespace {
+
+using namespace glslang;
+
+int Components(const TType &type)
+{
+    if (type.isMatrix())
+        return type.getMatrixCols() * type.getMatrixRows();
+    if (type.isStruct() || type.isArray())
+        return std::max(1, type.computeNumComponents());
+    if (type.isVector())
+        return type.getVectorSize();
+    return 1;
+}
+
+int Registers(const TType &type)
+{
+    if (type.isStruct() || type.isArray())
+        return std::max(1, (type.computeNumComponents() + 3) / 4);
+    if (type.isMatrix())
+        return type.getMatrixCols() * ((type.getMatrixRows() + 3) / 4);
+    return 1;
+}
+
+bool IsStageInput(TStorageQualifier q)
+{
+    switch (q) {
+    case EvqVaryingIn:
+    case EvqFragCoord:
+    case EvqPointCoord:
+    case EvqFace:
+    case EvqVertexId:
+    case EvqInstanceId:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRegisterStorage(TStorageQualifier q)
+{
+    switch (q) {
+    case EvqTemporary:
+    case EvqGlobal:
+    case EvqIn:
+    case EvqOut:
+    case EvqInOut:
+    case EvqConstReadOnly:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char *BinaryName(TOperator op)
+{
+    switch (op) {
+    case EOpAdd: case EOpAddAssign: return "add";
+    case EOpSub: case EOpSubAssign: return "sub";
+    case EOpMul: case EOpMulAssign: case EOpVectorTimesScalar: case EOpMatrixTimesScalar:
+    case EOpVectorTimesScalarAssign: case EOpMatrixTimesScalarAssign: return "mul";
+    case EOpVectorTimesMatrix: case EOpVectorTimesMatrixAssign: return "vecmat";
+    case EOpMatrixTimesVector: return "matvec";
+    case EOpMatrixTimesMatrix: case EOpMatrixTimesMatrixAssign: return "matmul";
+    case EOpDiv: case EOpDivAssign: return "div";
+    case EOpMod: case EOpModAssign: return "mod";
+    case EOpRightShift: case EOpRightShiftAssign: return "shr";
+    case EOpLeftShift: case EOpLeftShiftAssign: return "shl";
+    case EOpAnd: case EOpAndAssign: return "and";
+    case EOpInclusiveOr: case EOpInclusiveOrAssign: return "or";
+    case EOpExclusiveOr: case EOpExclusiveOrAssign: return "xor";
+    case EOpEqual: case EOpVectorEqual: return "cmp_eq";
+    case EOpNotEqual: case EOpVectorNotEqual: return "cmp_ne";
+    case EOpLessThan: return "cmp_lt";
+    case EOpGreaterThan: return "cmp_gt";
+    case EOpLessThanEqual: return "cmp_le";
+    case EOpGreaterThanEqual: return "cmp_ge";
+    case EOpLogicalOr: return "lor";
+    case EOpLogicalXor: return "lxor";
+    case EOpLogicalAnd: return "land";
+    case EOpIndexIndirect: return "index";
+    default: return "op";
+    }
+}
+
+OpClass BinaryClass(TOperator op)
+{
+    switch (op) {
+    case EOpDiv: case EOpDivAssign: case EOpMod: case EOpModAssign:
+        return OpClass::Transcendental; // a reciprocal and a multiply
+    default:
+        return OpClass::Arithmetic;
+    }
+}
+
+struct Builtin {
+    const char *name;
+    OpClass cls;
+};
+
+Builtin BuiltinOf(TOperator op)
+{
+    switch (op) {
+    case EOpSin: return {"sin", OpClass::Transcendental};
+    case EOpCos: return {"cos", OpClass::Transcendental};
+    case EOpTan: return {"tan", OpClass::Transcendental};
+    case EOpAsin: return {"asin", OpClass::Transcendental};
+    case EOpAcos: return {"acos", OpClass::Transcendental};
+    case EOpAtan: return {"atan", OpClass::Transcendental};
+    case EOpSinh: return {"sinh", OpClass::Transcendental};
+    case EOpCosh: return {"cosh", OpClass::Transcendental};
+    case EOpTanh: return {"tanh", OpClass::Transcendental};
+    case EOpAsinh: return {"asinh", OpClass::Transcendental};
+    case EOpAcosh: return {"acosh", OpClass::Transcendental};
+    case EOpAtanh: return {"atanh", OpClass::Transcendental};
+    case EOpPow: return {"pow", OpClass::Transcendental};
+    case EOpExp: return {"exp", OpClass::Transcendental};
+    case EOpLog: return {"log", OpClass::Transcendental};
+    case EOpExp2: return {"exp2", OpClass::Transcendental};
+    case EOpLog2: return {"log2", OpClass::Transcendental};
+    case EOpSqrt: return {"sqrt", OpClass::Transcendental};
+    case EOpInverseSqrt: return {"rsq", OpClass::Transcendental};
+    case EOpLength: return {"length", OpClass::Transcendental};
+    case EOpDistance: return {"distance", OpClass::Transcendental};
+    case EOpNormalize: return {"normalize", OpClass::Transcendental};
+    case EOpRefract: return {"refract", OpClass::Transcendental};
+    case EOpModf: return {"modf", OpClass::Arithmetic};
+    case EOpRadians: return {"radians", OpClass::Arithmetic};
+    case EOpDegrees: return {"degrees", OpClass::Arithmetic};
+    case EOpAbs: return {"abs", OpClass::Arithmetic};
+    case EOpSign: return {"sign", OpClass::Arithmetic};
+    case EOpFloor: return {"floor", OpClass::Arithmetic};
+    case EOpTrunc: return {"trunc", OpClass::Arithmetic};
+    case EOpRound: return {"round", OpClass::Arithmetic};
+    case EOpRoundEven: return {"roundeven", OpClass::Arithmetic};
+    case EOpCeil: return {"ceil", OpClass::Arithmetic};
+    case EOpFract: return {"fract", OpClass::Arithmetic};
+    case EOpMin: return {"min", OpClass::Arithmetic};
+    case EOpMax: return {"max", OpClass::Arithmetic};
+    case EOpClamp: return {"clamp", OpClass::Arithmetic};
+    case EOpMix: return {"mix", OpClass::Arithmetic};
+    case EOpStep: return {"step", OpClass::Arithmetic};
+    case EOpSmoothStep: return {"smoothstep", OpClass::Arithmetic};
+    case EOpDot: return {"dot", OpClass::Arithmetic};
+    case EOpCross: return {"cross", OpClass::Arithmetic};
+    case EOpFaceForward: return {"faceforward", OpClass::Arithmetic};
+    case EOpReflect: return {"reflect", OpClass::Arithmetic};
+    case EOpFma: return {"fma", OpClass::Arithmetic};
+    case EOpDPdx: case EOpDPdxFine: case EOpDPdxCoarse: return {"dfdx", OpClass::Arithmetic};
+    case EOpDPdy: case EOpDPdyFine: case EOpDPdyCoarse: return {"dfdy", OpClass::Arithmetic};
+    case EOpFwidth: case EOpFwidthFine: case EOpFwidthCoarse: return {"fwidth", OpClass::Arithmetic};
+    case EOpNegative: return {"neg", OpClass::Arithmetic};
+    case EOpLogicalNot: case EOpVectorLogicalNot: return {"not", OpClass::Arithmetic};
+    case EOpBitwiseNot: return {"bitnot", OpClass::Arithmetic};
+    case EOpAny: return {"any", OpClass::Arithmetic};
+    case EOpAll: return {"all", OpClass::Arithmetic};
+    case EOpOuterProduct: return {"outerproduct", OpClass::Arithmetic};
+    case EOpTranspose: return {"transpose", OpClass::Move};
+    case EOpDeterminant: return {"determinant", OpClass::Arithmetic};
+    case EOpMatrixInverse: return {"inverse", OpClass::Transcendental};
+    case EOpIsNan: return {"isnan", OpClass::Arithmetic};
+    case EOpIsInf: return {"isinf", OpClass::Arithmetic};
+    case EOpLessThan: return {"lessThan", OpClass::Arithmetic};
+    case EOpGreaterThan: return {"greaterThan", OpClass::Arithmetic};
+    case EOpLessThanEqual: return {"lessThanEqual", OpClass::Arithmetic};
+    case EOpGreaterThanEqual: return {"greaterThanEqual", OpClass::Arithmetic};
+    case EOpVectorEqual: return {"equal", OpClass::Arithmetic};
+    case EOpVectorNotEqual: return {"notEqual", OpClass::Arithmetic};
+    case EOpMod: return {"mod", OpClass::Transcendental};
+    case EOpFloatBitsToInt: case EOpFloatBitsToUint: case EOpIntBitsToFloat: case EOpUintBitsToFloat:
+        return {"bitcast", OpClass::Move};
+    default:
+        return {nullptr, OpClass::Arithmetic};
+    }
+}
+
+const char *TextureName(TOperator op)
+{
+    switch (op) {
+    case EOpTexture: return "texture";
+    case EOpTextureProj: return "textureProj";
+    case EOpTextureLod: return "textureLod";
+    case EOpTextureOffset: return "textureOffset";
+    case EOpTextureFetch: return "texelFetch";
+    case EOpTextureFetchOffset: return "texelFetchOffset";
+    case EOpTextureProjOffset: return "textureProjOffset";
+    case EOpTextureLodOffset: return "textureLodOffset";
+    case EOpTextureProjLod: return "textureProjLod";
+    case EOpTextureProjLodOffset: return "textureProjLodOffset";
+    case EOpTextureGrad: return "textureGrad";
+    case EOpTextureGradOffset: return "textureGradOffset";
+    case EOpTextureProjGrad: return "textureProjGrad";
+    case EOpTextureProjGradOffset: return "textureProjGradOffset";
+    case EOpTextureGather: return "textureGather";
+    case EOpTextureGatherOffset: return "textureGatherOffset";
+    case EOpTextureGatherOffsets: return "textureGatherOffsets";
+    case EOpImageLoad: return "imageLoad";
+    case EOpImageStore: return "imageStore";
+    default: return "sample";
+    }
+}
+
+// An operand as the compiled code sees it.
+struct Value {
+    std::string name;
+    int entity = -1;      // register entity, -1 for uniforms, inputs, outputs and constants
+    bool fresh = false;   // a temporary produced by the operation emitted last
+    bool stageInput = false;
+    bool directSymbol = false;
+};
+
+class Lowering {
+public:
+    Lowering(const TIntermediate &intermediate, Program &program)
+        : m_intermediate(intermediate), m_program(program) {}
+
+    void Run()
+    {
+        TIntermAggregate *root = m_intermediate.getTreeRoot() ? m_intermediate.getTreeRoot()->getAsAggregate() : nullptr;
+        if (!root)
+            return;
+        // Functions are numbered first so that calls can refer to bodies lowered later.
+        for (TIntermNode *child : root->getSequence()) {
+            TIntermAggregate *aggregate = child->getAsAggregate();
+            if (aggregate && aggregate->getOp() == EOpFunction) {
+                const std::string name(aggregate->getName().c_str());
+                m_functionIndex[name] = static_cast<int>(m_program.functions.size());
+                Function function;
+                function.name = name.substr(0, name.find('('));
+                m_program.functions.push_back(std::move(function));
+                if (name == "main(")
+                    m_program.entry = m_functionIndex[name];
+            }
+        }
+        for (TIntermNode *child : root->getSequence()) {
+            TIntermAggregate *aggregate = child->getAsAggregate();
+            if (aggregate && aggregate->getOp() == EOpLinkerObjects)
+                continue;
+            if (aggregate && aggregate->getOp() == EOpFunction) {
+                const int index = m_functionIndex[std::string(aggregate->getName().c_str())];
+                Block body;
+                for (TIntermNode *part : aggregate->getSequence()) {
+                    TIntermAggregate *inner = part->getAsAggregate();
+                    if (inner && inner->getOp() == EOpParameters) {
+                        for (TIntermNode *param : inner->getSequence())
+                            if (TIntermSymbol *symbol = param->getAsSymbolNode())
+                                Symbol(symbol);
+                        continue;
+                    }
+                    Statement(part, body);
+                }
+                // The closing return of a function is where its code ends, not a jump; only
+                // writing the returned value costs anything.
+                if (!body.empty() && body.back().kind == Item::Kind::Op && body.back().instr.op.compare(0, 3, "ret") == 0) {
+                    if (body.back().instr.uses.empty() && body.back().instr.op == "ret")
+                        body.pop_back();
+                    else
+                        body.back().instr.cls = OpClass::Move;
+                }
+                m_program.functions[static_cast<size_t>(index)].body = std::move(body);
+                continue;
+            }
+            Statement(child, m_program.globalInit);
+        }
+        int attributes = 0;
+        for (const auto &[id, slots] : m_inputs)
+            attributes += slots;
+        m_program.primaryAttributes = attributes;
+    }
+
+private:
+    int NewEntity(const std::string &name, int registers)
+    {
+        m_program.entityNames.push_back(name);
+        m_program.entityRegisters.push_back(registers);
+        return static_cast<int>(m_program.entityRegisters.size()) - 1;
+    }
+
+    Value Temp(const TType &type)
+    {
+        Value value;
+        value.name = "t" + std::to_string(m_temps++);
+        value.entity = NewEntity(value.name, Registers(type));
+        value.fresh = true;
+        return value;
+    }
+
+    Value Symbol(TIntermSymbol *symbol)
+    {
+        Value value;
+        value.name = symbol->getName().c_str();
+        if (value.name.empty() || value.name.compare(0, 5, "anon@") == 0)
+            value.name = "block";
+        value.directSymbol = true;
+        const TStorageQualifier storage = symbol->getQualifier().storage;
+        if (IsRegisterStorage(storage)) {
+            auto it = m_symbols.find(symbol->getId());
+            if (it == m_symbols.end())
+                it = m_symbols.emplace(symbol->getId(), NewEntity(value.name, Registers(symbol->getType()))).first;
+            value.entity = it->second;
+        } else if (IsStageInput(storage)) {
+            value.stageInput = true;
+            m_inputs[symbol->getId()] = Registers(symbol->getType());
+        }
+        return value;
+    }
+
+    static int Line(const TIntermNode *node) { return node->getLoc().line; }
+
+    Value Emit(Block &out, const TIntermNode *node, OpClass cls, int components, const std::string &op,
+               const std::vector<Value> &sources, const TType &resultType, bool producesValue = true)
+    {
+        Item item;
+        item.instr.line = Line(node);
+        item.instr.cls = cls;
+        item.instr.components = components;
+        item.instr.op = op;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            item.instr.op += i == 0 ? " " : ", ";
+            item.instr.op += sources[i].name;
+            if (sources[i].entity >= 0)
+                item.instr.uses.push_back(sources[i].entity);
+        }
+        Value result;
+        if (producesValue) {
+            result = Temp(resultType);
+            item.instr.dest = result.name;
+            item.instr.def = result.entity;
+        }
+        out.push_back(std::move(item));
+        return result;
+    }
+
+    // Writes the value into target: the operation that produced a fresh temporary writes the
+    // target directly, anything else needs a move.
+    void Store(Block &out, const TIntermNode *node, const Value &target, const Value &value, const TType &type)
+    {
+        if (value.fresh && !out.empty() && out.back().kind != Item::Kind::If &&
+            out.back().kind != Item::Kind::Loop && out.back().kind != Item::Kind::Switch &&
+            out.back().instr.def == value.entity) {
+            out.back().instr.dest = target.name;
+            out.back().instr.def = target.entity;
+            return;
+        }
+        Item item;
+        item.instr.line = Line(node);
+        item.instr.cls = OpClass::Move;
+        item.instr.components = Components(type);
+        item.instr.dest = target.name;
+        item.instr.op = "mov " + value.name;
+        if (value.entity >= 0)
+            item.instr.uses.push_back(value.entity);
+        item.instr.def = target.entity;
+        out.push_back(std::move(item));
+    }
+
+    static std::string ConstantText(const TIntermConstantUnion *constant)
+    {
+        const TConstUnionArray &values = constant->getConstArray();
+        std::string text;
+        const int count = std::min(values.size(), 4);
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                text += ",";
+            char buffer[48];
+            switch (values[i].getType()) {
+            case EbtFloat: case EbtDouble: case EbtFloat16:
+                std::snprintf(buffer, sizeof buffer, "%g", values[i].getDConst());
+                break;
+            case EbtInt: std::snprintf(buffer, sizeof buffer, "%d", values[i].getIConst()); break;
+            case EbtUint: std::snprintf(buffer, sizeof buffer, "%uu", values[i].getUConst()); break;
+            case EbtBool: std::snprintf(buffer, sizeof buffer, "%s", values[i].getBConst() ? "true" : "false"); break;
+            default: std::snprintf(buffer, sizeof buffer, "c"); break;
+            }
+            text += buffer;
+        }
+        if (values.size() > 4)
+            text += ",...";
+        return values.size() > 1 ? "(" + text + ")" : text;
+    }
+
+    Value Expression(TIntermNode *node, Block &out)
+    {
+        if (!node)
+            return {};
+        if (TIntermSymbol *symbol = node->getAsSymbolNode())
+            return Symbol(symbol);
+        if (TIntermConstantUnion *constant = node->getAsConstantUnion()) {
+            Value value;
+            value.name = ConstantText(constant);
+            return value;
+        }
+        if (TIntermBinary *binary = node->getAsBinaryNode())
+            return Binary(binary, out);
+        if (TIntermUnary *unary = node->getAsUnaryNode())
+            return Unary(unary, out);
+        if (TIntermAggregate *aggregate = node->getAsAggregate())
+            return Aggregate(aggregate, out);
+        if (TIntermSelection *selection = node->getAsSelectionNode()) {
+            if (selection->getBasicType() == EbtVoid) {
+                Selection(selection, out);
+                return {};
+            }
+            const Value condition = Expression(selection->getCondition(), out);
+            const Value whenTrue = Expression(selection->getTrueBlock(), out);
+            const Value whenFalse = Expression(selection->getFalseBlock(), out);
+            return Emit(out, selection, OpClass::Arithmetic, Components(selection->getType()), "select",
+                        {condition, whenTrue, whenFalse}, selection->getType());
+        }
+        Statement(node, out);
+        return {};
+    }
+
+    Value Binary(TIntermBinary *binary, Block &out)
+    {
+        const TOperator op = binary->getOp();
+        switch (op) {
+        case EOpAssign: {
+            const Value value = Expression(binary->getRight(), out);
+            const Value target = Expression(binary->getLeft(), out);
+            Store(out, binary, target, value, binary->getType());
+            Value result = target;
+            result.fresh = false;
+            return result;
+        }
+        case EOpIndexDirect:
+        case EOpIndexDirectStruct:
+        case EOpVectorSwizzle: {
+            Value base = Expression(binary->getLeft(), out);
+            base.fresh = false;
+            base.directSymbol = false;
+            if (op == EOpVectorSwizzle) {
+                std::string mask = ".";
+                if (TIntermAggregate *selectors = binary->getRight()->getAsAggregate()) {
+                    static const char kXyzw[] = "xyzw";
+                    for (TIntermNode *selector : selectors->getSequence())
+                        if (TIntermConstantUnion *c = selector->getAsConstantUnion())
+                            mask += kXyzw[c->getConstArray()[0].getIConst() & 3];
+                }
+                base.name += mask;
+            } else if (op == EOpIndexDirectStruct) {
+                const TTypeList *fields = binary->getLeft()->getType().getStruct();
+                const TIntermConstantUnion *c = binary->getRight()->getAsConstantUnion();
+                const int index = c ? c->getConstArray()[0].getIConst() : 0;
+                if (fields && index >= 0 && index < static_cast<int>(fields->size()))
+                    base.name += "." + std::string((*fields)[static_cast<size_t>(index)].type->getFieldName().c_str());
+            } else {
+                const TIntermConstantUnion *c = binary->getRight()->getAsConstantUnion();
+                const int index = c ? c->getConstArray()[0].getIConst() : 0;
+                const TType &baseType = binary->getLeft()->getType();
+                if (baseType.isVector() && !baseType.isArray() && index >= 0 && index < 4)
+                    base.name += std::string(".") + "xyzw"[index];
+                else
+                    base.name += "[" + std::to_string(index) + "]";
+            }
+            return base;
+        }
+        case EOpComma:
+            Expression(binary->getLeft(), out);
+            return Expression(binary->getRight(), out);
+        default:
+            break;
+        }
+        const Value left = Expression(binary->getLeft(), out);
+        const Value right = Expression(binary->getRight(), out);
+        int components = std::max({Components(binary->getType()), Components(binary->getLeft()->getType()),
+                                   Components(binary->getRight()->getType())});
+        if (op == EOpMatrixTimesMatrix || op == EOpMatrixTimesMatrixAssign) {
+            const TType &l = binary->getLeft()->getType();
+            const TType &r = binary->getRight()->getType();
+            components = l.getMatrixRows() * l.getMatrixCols() * r.getMatrixCols();
+        }
+        const bool assigns = op >= EOpAddAssign && op <= EOpRightShiftAssign;
+        Value result = Emit(out, binary, BinaryClass(op), components, BinaryName(op), {left, right}, binary->getType());
+        if (assigns) {
+            out.back().instr.dest = left.name;
+            out.back().instr.def = left.entity;
+            Value target = left;
+            target.fresh = false;
+            return target;
+        }
+        if (op == EOpIndexIndirect)
+            result.directSymbol = false;
+        return result;
+    }
+
+    Value Unary(TIntermUnary *unary, Block &out)
+    {
+        const TOperator op = unary->getOp();
+        const Value operand = Expression(unary->getOperand(), out);
+        const int components = std::max(Components(unary->getType()), Components(unary->getOperand()->getType()));
+        switch (op) {
+        case EOpPostIncrement: case EOpPreIncrement: case EOpPostDecrement: case EOpPreDecrement: {
+            const bool increment = op == EOpPostIncrement || op == EOpPreIncrement;
+            Emit(out, unary, OpClass::Arithmetic, components, increment ? "add" : "sub",
+                 {operand, Value{"1"}}, unary->getType());
+            out.back().instr.dest = operand.name;
+            out.back().instr.def = operand.entity;
+            Value target = operand;
+            target.fresh = false;
+            return target;
+        }
+        default:
+            break;
+        }
+        if (op >= EOpConvInt8ToBool && op <= EOpConvDoubleToFloat)
+            return Emit(out, unary, OpClass::Move, components, "cvt", {operand}, unary->getType());
+        if (op == EOpCopyObject)
+            return operand;
+        const Builtin builtin = BuiltinOf(op);
+        return Emit(out, unary, builtin.cls, components, builtin.name ? builtin.name : "op", {operand},
+                    unary->getType());
+    }
+
+    Value Aggregate(TIntermAggregate *aggregate, Block &out)
+    {
+        const TOperator op = aggregate->getOp();
+        TIntermSequence &sequence = aggregate->getSequence();
+        if (op == EOpSequence || op == EOpScope || op == EOpNull) {
+            Value last;
+            for (size_t i = 0; i < sequence.size(); ++i) {
+                if (TIntermLoop *loop = sequence[i]->getAsLoopNode()) {
+                    Loop(loop, i > 0 ? sequence[i - 1] : nullptr, out);
+                    last = {};
+                } else {
+                    last = Expression(sequence[i], out);
+                }
+            }
+            return last;
+        }
+        if (op == EOpLinkerObjects || op == EOpParameters || op == EOpFunction)
+            return {};
+        std::vector<Value> sources;
+        for (TIntermNode *argument : sequence)
+            sources.push_back(Expression(argument, out));
+        int components = Components(aggregate->getType());
+        for (TIntermNode *argument : sequence)
+            if (TIntermTyped *typed = argument->getAsTyped())
+                components = std::max(components, Components(typed->getType()));
+        if (op == EOpFunctionCall) {
+            const std::string name(aggregate->getName().c_str());
+            auto it = m_functionIndex.find(name);
+            const bool returns = aggregate->getBasicType() != EbtVoid;
+            if (it == m_functionIndex.end())
+                return Emit(out, aggregate, OpClass::Arithmetic, components, name.substr(0, name.find('(')),
+                            sources, aggregate->getType(), returns);
+            Value result = Emit(out, aggregate, OpClass::Branch, 1, "call " + name.substr(0, name.find('(')),
+                                sources, aggregate->getType(), returns);
+            out.back().kind = Item::Kind::Call;
+            out.back().callee = it->second;
+            return result;
+        }
+        if (aggregate->isConstructor()) {
+            if (sources.size() == 1 && Components(aggregate->getType()) <= Components(sequence[0]->getAsTyped()->getType()))
+                return Emit(out, aggregate, OpClass::Move, Components(aggregate->getType()), "mov", sources,
+                            aggregate->getType());
+            return Emit(out, aggregate, OpClass::Move, Components(aggregate->getType()), "construct", sources,
+                        aggregate->getType());
+        }
+        if (aggregate->isTexture() || aggregate->isImage() || op == EOpSubpassLoad || op == EOpSubpassLoadMS) {
+            const bool producesValue = aggregate->getBasicType() != EbtVoid;
+            Value result = Emit(out, aggregate, OpClass::Texture, components, TextureName(op), sources,
+                                aggregate->getType(), producesValue);
+            // A sample whose coordinates are a stage input as it arrives can be issued before
+            // the shader runs.
+            if (sources.size() > 1 && sources[1].stageInput && sources[1].directSymbol)
+                out.back().instr.nonDependentSample = true;
+            return result;
+        }
+        const Builtin builtin = BuiltinOf(op);
+        if (op == EOpMatrixTimesMatrix && sequence.size() == 2) {
+            const TType &l = sequence[0]->getAsTyped()->getType();
+            const TType &r = sequence[1]->getAsTyped()->getType();
+            components = l.getMatrixRows() * l.getMatrixCols() * r.getMatrixCols();
+        }
+        const bool producesValue = aggregate->getBasicType() != EbtVoid;
+        return Emit(out, aggregate, builtin.cls, components, builtin.name ? builtin.name : "op", sources,
+                    aggregate->getType(), producesValue);
+    }
+
+    void Selection(TIntermSelection *selection, Block &out)
+    {
+        const Value condition = Expression(selection->getCondition(), out);
+        Item item;
+        item.kind = Item::Kind::If;
+        item.instr.line = Line(selection);
+        item.instr.cls = OpClass::Branch;
+        item.instr.op = condition.name;
+        if (condition.entity >= 0)
+            item.instr.uses.push_back(condition.entity);
+        item.blocks.resize(2);
+        Expression(selection->getTrueBlock(), item.blocks[0]);
+        Expression(selection->getFalseBlock(), item.blocks[1]);
+        out.push_back(std::move(item));
+    }
+
+    // Reads a trip count from the usual counting loop: an init "i = C0" just before the loop,
+    // a test comparing i with a constant and a step of ++, --, += C or -= C.
+    static bool TripCount(TIntermLoop *loop, TIntermNode *previous, int *trips)
+    {
+        TIntermBinary *test = loop->getTest() ? loop->getTest()->getAsBinaryNode() : nullptr;
+        if (!test || !loop->getTerminal())
+            return false;
+        TIntermSymbol *counter = test->getLeft()->getAsSymbolNode();
+        TIntermConstantUnion *bound = test->getRight()->getAsConstantUnion();
+        if (!counter || !bound)
+            return false;
+        const long long id = counter->getId();
+        double step = 0;
+        TIntermTyped *terminal = loop->getTerminal();
+        if (TIntermUnary *unary = terminal->getAsUnaryNode()) {
+            TIntermSymbol *s = unary->getOperand()->getAsSymbolNode();
+            if (!s || s->getId() != id)
+                return false;
+            switch (unary->getOp()) {
+            case EOpPostIncrement: case EOpPreIncrement: step = 1; break;
+            case EOpPostDecrement: case EOpPreDecrement: step = -1; break;
+            default: return false;
+            }
+        } else if (TIntermBinary *binary = terminal->getAsBinaryNode()) {
+            TIntermSymbol *s = binary->getLeft()->getAsSymbolNode();
+            TIntermConstantUnion *c = binary->getRight()->getAsConstantUnion();
+            if (!s || !c || s->getId() != id)
+                return false;
+            const double amount = ConstantValue(c);
+            if (binary->getOp() == EOpAddAssign) step = amount;
+            else if (binary->getOp() == EOpSubAssign) step = -amount;
+            else return false;
+        } else {
+            return false;
+        }
+        // Find "counter = constant" as the last statement before the loop.
+        TIntermNode *init = previous;
+        while (init && init->getAsAggregate() && !init->getAsAggregate()->getSequence().empty())
+            init = init->getAsAggregate()->getSequence().back();
+        TIntermBinary *assign = init ? init->getAsBinaryNode() : nullptr;
+        if (!assign || assign->getOp() != EOpAssign)
+            return false;
+        TIntermSymbol *s = assign->getLeft()->getAsSymbolNode();
+        TIntermConstantUnion *start = assign->getRight()->getAsConstantUnion();
+        if (!s || !start || s->getId() != id || step == 0)
+            return false;
+        const double limit = ConstantValue(bound);
+        double value = ConstantValue(start);
+        int count = 0;
+        auto holds = [&](double v) {
+            switch (test->getOp()) {
+            case EOpLessThan: return v < limit;
+            case EOpLessThanEqual: return v <= limit;
+            case EOpGreaterThan: return v > limit;
+            case EOpGreaterThanEqual: return v >= limit;
+            case EOpNotEqual: return v != limit;
+            default: return false;
+            }
+        };
+        if (test->getOp() != EOpLessThan && test->getOp() != EOpLessThanEqual && test->getOp() != EOpGreaterThan &&
+            test->getOp() != EOpGreaterThanEqual && test->getOp() != EOpNotEqual)
+            return false;
+        while (holds(value) && count <= kMaxLoopTrips) {
+            ++count;
+            value += step;
+        }
+        if (count > kMaxLoopTrips)
+            return false;
+        *trips = loop->testFirst() ? count : std::max(1, count);
+        return true;
+    }
+
+    static double ConstantValue(const TIntermConstantUnion *c)
+    {
+        const TConstUnion &value = c->getConstArray()[0];
+        switch (value.getType()) {
+        case EbtInt: return value.getIConst();
+        case EbtUint: return value.getUConst();
+        case EbtFloat: case EbtDouble: case EbtFloat16: return value.getDConst();
+        default: return 0;
+        }
+    }
+
+    void Loop(TIntermLoop *loop, TIntermNode *previous, Block &out)
+    {
+        Item item;
+        item.kind = Item::Kind::Loop;
+        int trips = kAssumedLoopTrips;
+        item.tripsKnown = TripCount(loop, previous, &trips);
+        item.trips = trips;
+        item.blocks.resize(2);
+        Expression(loop->getBody(), item.blocks[0]);
+        Expression(loop->getTerminal(), item.blocks[1]);
+        Value condition{"true"};
+        if (loop->getTest())
+            condition = Expression(loop->getTest(), item.blocks[1]);
+        item.instr.line = Line(loop->getTest() ? static_cast<TIntermNode *>(loop->getTest()) : loop);
+        item.instr.cls = OpClass::Branch;
+        item.instr.op = condition.name;
+        if (condition.entity >= 0)
+            item.instr.uses.push_back(condition.entity);
+        out.push_back(std::move(item));
+    }
+
+    void Switch(TIntermSwitch *node, Block &out)
+    {
+        const Value condition = Expression(node->getCondition(), out);
+        Item item;
+        item.kind = Item::Kind::Switch;
+        item.instr.line = Line(node);
+        item.instr.cls = OpClass::Branch;
+        item.instr.op = condition.name;
+        if (condition.entity >= 0)
+            item.instr.uses.push_back(condition.entity);
+        if (TIntermAggregate *body = node->getBody()) {
+            for (TIntermNode *child : body->getSequence()) {
+                TIntermBranch *branch = child->getAsBranchNode();
+                if (branch && (branch->getFlowOp() == EOpCase || branch->getFlowOp() == EOpDefault)) {
+                    item.blocks.emplace_back();
+                    continue;
+                }
+                if (item.blocks.empty())
+                    item.blocks.emplace_back();
+                Expression(child, item.blocks.back());
+            }
+        }
+        out.push_back(std::move(item));
+    }
+
+    void Statement(TIntermNode *node, Block &out)
+    {
+        if (!node)
+            return;
+        if (TIntermLoop *loop = node->getAsLoopNode()) {
+            Loop(loop, nullptr, out);
+            return;
+        }
+        if (TIntermSwitch *node_switch = node->getAsSwitchNode()) {
+            Switch(node_switch, out);
+            return;
+        }
+        if (TIntermSelection *selection = node->getAsSelectionNode()) {
+            if (selection->getBasicType() == EbtVoid) {
+                Selection(selection, out);
+                return;
+            }
+        }
+        if (TIntermBranch *branch = node->getAsBranchNode()) {
+            const TOperator flow = branch->getFlowOp();
+            Value value;
+            if (branch->getExpression())
+                value = Expression(branch->getExpression(), out);
+            const char *name = flow == EOpKill ? "discard" : flow == EOpBreak ? "break"
+                             : flow == EOpContinue ? "continue" : flow == EOpReturn ? "ret" : "jump";
+            std::vector<Value> sources;
+            if (!value.name.empty())
+                sources.push_back(value);
+            static const TType kVoid(EbtVoid);
+            Emit(out, branch, OpClass::Branch, 1, name, sources, kVoid, false);
+            return;
+        }
+        if (node->getAsTyped() || node->getAsAggregate())
+            Expression(node, out);
+    }
+
+    const TIntermediate &m_intermediate;
+    Program &m_program;
+    std::unordered_map<std::string, int> m_functionIndex;
+    std::unordered_map<long long, int> m_symbols;
+    std::map<long long, int> m_inputs;
+    int m_temps = 0;
+};
+
+// Drops "WARNING:" lines, for -nowarn; glslang keeps the ones the language requires.
+std::string WithoutWarnings(const std::string &log)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        end = end == std::string::npos ? log.size() : end + 1;
+        if (log.compare(start, 8, "WARNING:") != 0)
+            out.append(log, start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+EShLanguage Language(Stage stage) { return stage == Stage::Vertex ? EShLangVertex : EShLangFragment; }
+
+bool AllowsSpirv(const TIntermediate &intermediate)
+{
+    const int version = intermediate.getVersion();
+    if (intermediate.getProfile() == EEsProfile)
+        return version >= 310;
+    return version >= 330 && intermediate.getProfile() != ECompatibilityProfile;
+}
+
+// SPIR-V for OpenGL, with the source lines as OpLine; empty when the shader does not meet
+// the stricter rules of SPIR-V generation.
+std::string SpirvDisassembly(const CompileRequest &request, std::string *why)
+{
+    const EShLanguage language = Language(request.stage);
+    TShader shader(language);
+    const char *text = request.source.data();
+    const int length = static_cast<int>(request.source.size());
+    const char *name = "shader";
+    shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
+    shader.setEnvInput(EShSourceGlsl, language, EShClientOpenGL, 100);
+    shader.setEnvClient(EShClientOpenGL, EShTargetOpenGL_450);
+    shader.setEnvTarget(EShTargetSpv, EShTargetSpv_1_0);
+    shader.setAutoMapLocations(true);
+    shader.setAutoMapBindings(true);
+    const EShMessages messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgDebugInfo | EShMsgSuppressWarnings);
+    if (!shader.parse(GetDefaultResources(), 100, EEsProfile, false, false, messages)) {
+        *why = shader.getInfoLog();
+        return {};
+    }
+    TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messages) || !program.mapIO()) {
+        *why = program.getInfoLog();
+        return {};
+    }
+    std::vector<unsigned int> spirv;
+    spv::SpvBuildLogger logger;
+    SpvOptions options;
+    options.generateDebugInfo = true;
+    GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &options);
+    spvtools::SpirvTools tools(SPV_ENV_OPENGL_4_5);
+    std::string disassembly;
+    if (!tools.Disassemble(spirv, &disassembly,
+                           SPV_BINARY_TO_TEXT_OPTION_FRIENDLY_NAMES | SPV_BINARY_TO_TEXT_OPTION_INDENT)) {
+        *why = "the SPIR-V disassembler rejected the module";
+        return {};
+    }
+    return disassembly;
+}
+
+std::string StageName(Stage stage) { return stage == Stage::Vertex ? "vertex shader" : "fragment shader"; }
+
+std::string VersionName(const TIntermediate &intermediate)
+{
+    std::string text = "GLSL";
+    if (intermediate.getProfile() == EEsProfile)
+        text += " ES";
+    text += " " + std::to_string(intermediate.getVersion());
+    if (intermediate.getProfile() == ECompatibilityProfile)
+        text += " compatibility";
+    return text;
+}
+
+} // namespace
+
+void CompileGlsl(const CompileRequest &request, CompileOutcome &outcome)
+{
+    InitializeProcess();
+    {
+        const EShLanguage language = Language(request.stage);
+        TShader shader(language);
+        const char *text = request.source.data();
+        const int length = static_cast<int>(request.source.size());
+        shader.setStringsWithLengths(&text, &length, 1);
+        EShMessages messages = EShMsgDefault;
+        if (request.noWarn)
+            messages = static_cast<EShMessages>(messages | EShMsgSuppressWarnings);
+        // Without #version a source is GLSL ES 100, as GLSL ES itself defines.
+        const bool parsed = shader.parse(GetDefaultResources(), 100, EEsProfile, false, false, messages);
+        std::string log = shader.getInfoLog();
+        TProgram program;
+        bool linked = false;
+        if (parsed) {
+            program.addShader(&shader);
+            linked = program.link(messages);
+            log += program.getInfoLog();
+        }
+        outcome.diagnostics = request.noWarn ? WithoutWarnings(log) : log;
+        outcome.success = parsed && linked;
+        if (outcome.success) {
+            const TIntermediate &intermediate = *program.getIntermediate(language);
+            Program lowered;
+            Lowering(intermediate, lowered).Run();
+            outcome.estimate = EstimateProgram(lowered, *request.model);
+            if (request.disasm) {
+                std::string why;
+                std::string header = "; " + std::string(request.model->displayName) + " reference compiler, " +
+                                     StageName(request.stage) + ", " + VersionName(intermediate) + "\n";
+                if (AllowsSpirv(intermediate)) {
+                    const std::string spirv = SpirvDisassembly(request, &why);
+                    if (!spirv.empty())
+                        outcome.disassembly = header + "; SPIR-V for OpenGL, OpLine gives the source line\n" + spirv;
+                }
+                if (outcome.disassembly.empty()) {
+                    outcome.disassembly = header +
+                        "; Compiled operations with their source lines and estimated cycles (a static\n"
+                        "; estimate of the reference compiler, not a measurement of hardware).\n";
+                    if (!why.empty()) {
+                        outcome.disassembly += "; No SPIR-V: ";
+                        outcome.disassembly += why.substr(0, why.find('\n'));
+                        outcome.disassembly += "\n";
+                    }
+                    outcome.disassembly += ListProgram(lowered, *request.model);
+                }
+            }
+        }
+    }
+    FinalizeProcess();
+}
+
+} // namespace refc
