@@ -1,0 +1,207 @@
+#include "prefs/settings.h"
+
+#include "prefs/orvpreferences.h"
+
+#include <QBrush>
+#include <QDir>
+
+namespace Settings
+{
+CORVTString DefaultCompileOutputPath()
+{
+    const QByteArray Path = QDir::toNativeSeparators(QDir::homePath()).toUtf8();
+    return CORVTString(Path.constData(), static_cast<uint32_t>(Path.size()));
+}
+
+CORVTString DefaultTempDirectory()
+{
+    QString Path = QDir::toNativeSeparators(QDir::tempPath());
+    if (!Path.endsWith(QDir::separator()))
+        Path += QDir::separator();
+    const QByteArray Bytes = Path.toUtf8();
+    return CORVTString(Bytes.constData(), static_cast<uint32_t>(Bytes.size()));
+}
+
+QColor DefaultCursorMatchColour() { return QColor(196, 255, 255); }
+QColor DefaultFindResultColour() { return QColor(255, 255, 128); }
+QColor DefaultWarningColour() { return QColor(226, 90, 0); }
+QColor DefaultErrorColour() { return QColor(255, 0, 0); }
+
+int ColourToInt(const QColor& Colour)
+{
+    return static_cast<int>(Colour.rgb());
+}
+
+QColor ColourFromInt(int iValue)
+{
+    const QRgb Rgb = static_cast<QRgb>(iValue);
+    return QColor(qRed(Rgb), qGreen(Rgb), qBlue(Rgb));
+}
+
+QTextCharFormat ForegroundFormat(const QColor& Colour)
+{
+    QTextCharFormat Format;
+    Format.setForeground(QBrush(Colour));
+    return Format;
+}
+
+SGeneral::SGeneral() : bOpenLastTabs(false), CompileOutputPath(DefaultCompileOutputPath()) {}
+
+SEditor::SEditor()
+    : bTreatTabAsSpace(false), bPerformCursorMatch(true), bHighlightFindResults(true), bCloseTabsMiddleMouse(false),
+      TabSpaceSize(4), CursorMatchColour(DefaultCursorMatchColour()), FindResultColour(DefaultFindResultColour())
+{
+}
+
+SCompiler::SCompiler()
+    : bAutoCompile(true), bShouldFormat(true), TempDirectory(DefaultTempDirectory()),
+      WarningFormat(ForegroundFormat(DefaultWarningColour())), ErrorFormat(ForegroundFormat(DefaultErrorColour())),
+      CompilerSelection(0)
+{
+}
+
+namespace
+{
+// Colours are read into a temporary that starts as the default, so a stored text that does not
+// parse (the store then leaves the output alone) still yields the default colour.
+QColor ReadColour(CORVPreferences& Preferences, const char* pKey, const QColor& Default)
+{
+    int iValue = ColourToInt(Default);
+    Preferences.GetInt(pKey, iValue, ColourToInt(Default));
+    return ColourFromInt(iValue);
+}
+
+QColor ForegroundOf(const QTextCharFormat& Format)
+{
+    return Format.foreground().color();
+}
+} // namespace
+
+SGeneral LoadGeneral(CORVPreferences& Preferences)
+{
+    SGeneral General;
+    Preferences.GetBool(Keys::OpenLastTabs, General.bOpenLastTabs, false);
+    Preferences.GetString(Keys::CompileOutputPath, General.CompileOutputPath, DefaultCompileOutputPath());
+    Preferences.GetString(Keys::CustomCommand, General.CustomCommand);
+    Preferences.GetString(Keys::LastDirectory, General.LastDirectory);
+    return General;
+}
+
+SCompiler LoadCompiler(CORVPreferences& Preferences)
+{
+    SCompiler Compiler;
+    Preferences.GetBool(Keys::AutoCompile, Compiler.bAutoCompile, true);
+    Preferences.GetString(Keys::GLSLESPath, Compiler.GLSLESPath, CORVTString());
+    Preferences.GetString(Keys::TempDirectory, Compiler.TempDirectory, DefaultTempDirectory());
+    Preferences.GetInt(Keys::CompilerSelection, Compiler.CompilerSelection, 0);
+    Preferences.GetBool(Keys::ShouldFormat, Compiler.bShouldFormat, true);
+    Compiler.WarningFormat = ForegroundFormat(ReadColour(Preferences, Keys::WarningFormat, DefaultWarningColour()));
+    Compiler.ErrorFormat = ForegroundFormat(ReadColour(Preferences, Keys::ErrorFormat, DefaultErrorColour()));
+    return Compiler;
+}
+
+SEditor LoadEditor(CORVPreferences& Preferences)
+{
+    SEditor Editor;
+    Preferences.GetBool(Keys::PerformCursorMatch, Editor.bPerformCursorMatch, true);
+    Preferences.GetBool(Keys::HighlightFindResults, Editor.bHighlightFindResults, true);
+    Editor.FindResultColour = ReadColour(Preferences, Keys::FindResultColour, DefaultFindResultColour());
+    Editor.CursorMatchColour = ReadColour(Preferences, Keys::CursorMatchColour, DefaultCursorMatchColour());
+    Preferences.GetBool(Keys::TreatTabAsSpace, Editor.bTreatTabAsSpace, false);
+    Preferences.GetInt(Keys::TabSpaceSize, Editor.TabSpaceSize, 4);
+    Preferences.GetBool(Keys::CloseTabsMiddleMouse, Editor.bCloseTabsMiddleMouse, false);
+    return Editor;
+}
+
+bool SaveGeneral(CORVPreferences& Preferences, const SGeneral& New, unsigned int uiMask, SGeneral& Current)
+{
+    if (uiMask & eGeneralOpenLastTabs) {
+        Preferences.SetBool(Keys::OpenLastTabs, New.bOpenLastTabs);
+        Current.bOpenLastTabs = New.bOpenLastTabs;
+    }
+    if (uiMask & eGeneralCompileOutputPath) {
+        Preferences.SetString(Keys::CompileOutputPath, New.CompileOutputPath);
+        Current.CompileOutputPath = New.CompileOutputPath;
+    }
+    if (uiMask & eGeneralCustomCommand) {
+        Preferences.SetString(Keys::CustomCommand, New.CustomCommand);
+        Current.CustomCommand = New.CustomCommand;
+    }
+    if (uiMask & eGeneralLastDirectory) {
+        Preferences.SetString(Keys::LastDirectory, New.LastDirectory);
+        Current.LastDirectory = New.LastDirectory;
+    }
+    return Preferences.Save(false);
+}
+
+bool SaveEditor(CORVPreferences& Preferences, const SEditor& New, unsigned int uiMask, SEditor& Current)
+{
+    if (uiMask & eEditorTreatTabAsSpace) {
+        Preferences.SetBool(Keys::TreatTabAsSpace, New.bTreatTabAsSpace);
+        Current.bTreatTabAsSpace = New.bTreatTabAsSpace;
+    }
+    if (uiMask & eEditorTabSpaceSize) {
+        Preferences.SetInt(Keys::TabSpaceSize, New.TabSpaceSize);
+        Current.TabSpaceSize = New.TabSpaceSize;
+    }
+    if (uiMask & eEditorPerformCursorMatch) {
+        Preferences.SetBool(Keys::PerformCursorMatch, New.bPerformCursorMatch);
+        Current.bPerformCursorMatch = New.bPerformCursorMatch;
+    }
+    if (uiMask & eEditorHighlightFindResults) {
+        Preferences.SetBool(Keys::HighlightFindResults, New.bHighlightFindResults);
+        Current.bHighlightFindResults = New.bHighlightFindResults;
+    }
+    if (uiMask & eEditorCursorMatchColour) {
+        Preferences.SetInt(Keys::CursorMatchColour, ColourToInt(New.CursorMatchColour));
+        Current.CursorMatchColour = New.CursorMatchColour;
+    }
+    if (uiMask & eEditorFindResultColour) {
+        Preferences.SetInt(Keys::FindResultColour, ColourToInt(New.FindResultColour));
+        Current.FindResultColour = New.FindResultColour;
+    }
+    if (uiMask & eEditorCloseTabsMiddleMouse) {
+        Preferences.SetBool(Keys::CloseTabsMiddleMouse, New.bCloseTabsMiddleMouse);
+        Current.bCloseTabsMiddleMouse = New.bCloseTabsMiddleMouse;
+    }
+    return Preferences.Save(false);
+}
+
+bool SaveCompiler(CORVPreferences& Preferences, const SCompiler& New, unsigned int uiMask, SCompiler& Current,
+                  const std::function<void()>& RefreshCompilerFlags)
+{
+    if (uiMask & eCompilerShouldFormat) {
+        Preferences.SetBool(Keys::ShouldFormat, New.bShouldFormat);
+        Current.bShouldFormat = New.bShouldFormat;
+    }
+    if (uiMask & eCompilerErrorFormat) {
+        Preferences.SetInt(Keys::ErrorFormat, ColourToInt(ForegroundOf(New.ErrorFormat)));
+        Current.ErrorFormat = New.ErrorFormat;
+    }
+    if (uiMask & eCompilerWarningFormat) {
+        Preferences.SetInt(Keys::WarningFormat, ColourToInt(ForegroundOf(New.WarningFormat)));
+        Current.WarningFormat = New.WarningFormat;
+    }
+    if (uiMask & eCompilerGLSLESPath) {
+        Preferences.SetString(Keys::GLSLESPath, New.GLSLESPath);
+        Current.GLSLESPath = New.GLSLESPath;
+        if (RefreshCompilerFlags)
+            RefreshCompilerFlags();
+    }
+    if (uiMask & eCompilerTempDirectory) {
+        Preferences.SetString(Keys::TempDirectory, New.TempDirectory);
+        Current.TempDirectory = New.TempDirectory;
+    }
+    if (uiMask & eCompilerAutoCompile) {
+        Preferences.SetBool(Keys::AutoCompile, New.bAutoCompile);
+        Current.bAutoCompile = New.bAutoCompile;
+    }
+    if (uiMask & eCompilerSelection) {
+        Preferences.SetInt(Keys::CompilerSelection, New.CompilerSelection);
+        Current.CompilerSelection = New.CompilerSelection;
+        if (RefreshCompilerFlags)
+            RefreshCompilerFlags();
+    }
+    return Preferences.Save(false);
+}
+} // namespace Settings
