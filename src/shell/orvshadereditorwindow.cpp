@@ -1,18 +1,24 @@
 #include "shell/orvshadereditorwindow.h"
 
+#include "editor/findreplace.h"
 #include "shell/aboutbox.h"
+#include "shell/feedbackdialog.h"
 #include "shell/uistring.h"
 #include "ui_orvshadereditorwindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFileDialog>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
@@ -56,6 +62,13 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     CreateStatusBar();
     OnEditorStateChanged(1);
 
+    m_pFindBar = new CFindReplace(this);
+    m_pFindBar->setObjectName(QStringLiteral("FindReplaceDialog"));
+    m_pFindBar->hide();
+    m_pUi->centralLayout->addWidget(m_pFindBar);
+    m_pEditorArea = CreateEditorArea();
+    m_pUi->centralLayout->addWidget(m_pEditorArea, 1);
+
     AddResultDock(kTextOutputTitle, CreateLogView(), Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea,
                   kTextShowOutput);
     AddResultDock(kTextProfileTitle, CreateProfileView(), Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea,
@@ -70,6 +83,8 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
 
+    ConnectFindBar();
+
     const QStringList Arguments = QCoreApplication::arguments();
     if (Arguments.size() > 1 && QFileInfo(Arguments.at(1)).isFile())
         OpenInEditor(Arguments.at(1));
@@ -80,10 +95,18 @@ ORVShaderEditorWindow::~ORVShaderEditorWindow()
     delete m_pUi;
 }
 
+QWidget* ORVShaderEditorWindow::CreateEditorArea()
+{
+    auto* pArea = new QWidget;
+    pArea->setObjectName(QStringLiteral("EditorArea"));
+    return pArea;
+}
+
 QWidget* ORVShaderEditorWindow::CreateLogView()
 {
     auto* pView = new QWidget;
     pView->setObjectName(QStringLiteral("LogOutput"));
+    pView->setMinimumHeight(120);
     return pView;
 }
 
@@ -91,6 +114,7 @@ QWidget* ORVShaderEditorWindow::CreateProfileView()
 {
     auto* pView = new QWidget;
     pView->setObjectName(QStringLiteral("ProfileOutput"));
+    pView->setMinimumHeight(120);
     return pView;
 }
 
@@ -98,6 +122,7 @@ QWidget* ORVShaderEditorWindow::CreateASMView()
 {
     auto* pView = new QWidget;
     pView->setObjectName(QStringLiteral("ASMOutput"));
+    pView->setMinimumWidth(240);
     return pView;
 }
 
@@ -176,6 +201,15 @@ void ORVShaderEditorWindow::ConnectCommands()
     };
     for (QAction* pAction : DocumentCommands)
         connect(this, &ORVShaderEditorWindow::EnableCommands, pAction, &QAction::setEnabled);
+
+    connect(Ui.actionCheck_For_Updates, &QAction::triggered, this, &ORVShaderEditorWindow::OnCheckForUpdates);
+}
+
+void ORVShaderEditorWindow::ConnectFindBar()
+{
+    connect(m_pUi->actionFind, &QAction::triggered, m_pFindBar, &CFindReplace::ShowFind);
+    connect(m_pUi->actionReplace, &QAction::triggered, m_pFindBar, &CFindReplace::ShowReplace);
+    connect(m_pFindBar, &CFindReplace::visibilityChanged, m_pUi->actionFind, &QAction::setChecked);
 }
 
 void ORVShaderEditorWindow::OpenInEditor(const QString& Path)
@@ -210,8 +244,43 @@ void ORVShaderEditorWindow::OnCompileDialog()
 {
 }
 
+bool ORVShaderEditorWindow::OpenDocument(const QString& Path)
+{
+    // The viewer is started asynchronously and cannot tell about a missing file, so that is checked here.
+    return QFileInfo(Path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Path).absoluteFilePath()));
+}
+
 void ORVShaderEditorWindow::OnUsageDialog()
 {
+    const QString FileName = QStringLiteral("ORVShaderEditor.User Manual.pdf");
+    const QString Folder = QStringLiteral("../Documentation/");
+
+    const QString Remembered = ReadManualLocation();
+    if (!Remembered.isEmpty() && OpenDocument(Remembered))
+        return;
+    if (OpenDocument(FileName) || OpenDocument(Folder + FileName))
+        return;
+
+    const QString Text = tr("Please locate the file: ") + FileName + QLatin1Char('\n');
+    if (QMessageBox::warning(this, tr("Documentation File Not Found"), Text, QMessageBox::Ok | QMessageBox::Cancel,
+                             QMessageBox::Ok) != QMessageBox::Ok)
+        return;
+    for (;;)
+    {
+        const QString Picked = QFileDialog::getOpenFileName(this, tr("Open Source File"), Folder,
+                                                            tr("Portable Document Format (*.pdf)"));
+        if (Picked.isEmpty())
+            return;
+        const QString Absolute = QFileInfo(Picked).absoluteFilePath();
+        if (OpenDocument(Absolute))
+        {
+            WriteManualLocation(Absolute);
+            return;
+        }
+        if (QMessageBox::warning(this, tr("File Open Failed"), Text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) != QMessageBox::Ok)
+            return;
+    }
 }
 
 void ORVShaderEditorWindow::OnAboutDialog()
@@ -221,6 +290,17 @@ void ORVShaderEditorWindow::OnAboutDialog()
 
 void ORVShaderEditorWindow::OnFeedbackDialog()
 {
+    CFeedbackDialog Dialog(this, Title);
+    Dialog.exec();
+}
+
+void ORVShaderEditorWindow::OnCheckForUpdates()
+{
+    // This build has no update service of its own: it is installed and updated as a system package.
+    QMessageBox Box(QMessageBox::Information, tr("Check for Updates"),
+                    tr("%1 is kept up to date by your system's package manager.").arg(Title), QMessageBox::Ok,
+                    this);
+    Box.exec();
 }
 
 void ORVShaderEditorWindow::OnEditorStateChanged(int uiState)
@@ -248,6 +328,16 @@ void ORVShaderEditorWindow::OnCompilerFlagsChanged(uint uiFlags)
     const bool bAssembly = (uiFlags & kTarnAssemblyFlag) != 0;
     m_pASMDock->toggleViewAction()->setEnabled(bAssembly);
     m_pASMDock->setVisible(bAssembly);
+}
+
+QString ORVShaderEditorWindow::ReadManualLocation() const
+{
+    return m_ManualLocation;
+}
+
+void ORVShaderEditorWindow::WriteManualLocation(const QString& Path)
+{
+    m_ManualLocation = Path;
 }
 
 bool ORVShaderEditorWindow::ReadShowSplash() const

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class CFindReplace;
 class QComboBox;
 class QDockWidget;
 class QLabel;
@@ -51,13 +52,15 @@ private slots:
     void OnFileTypeSelectorChanged(int iRow);
     void OnFileOpened(QString FileName);
     void OnCompilerFlagsChanged(uint uiFlags);
+    void OnCheckForUpdates();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
 
 private:
-    // The contents of the three result docks.
+    // The editor area below the find bar, and the contents of the three result docks.
+    QWidget* CreateEditorArea();
     QWidget* CreateLogView();
     QWidget* CreateProfileView();
     QWidget* CreateASMView();
@@ -66,16 +69,24 @@ private:
                                Qt::DockWidgetArea eInitial, unsigned int uiToggleText);
     void CreateStatusBar();
     void ConnectCommands();
+    void ConnectFindBar();
+    // Asks the desktop to show a document with its default viewer; false when that is not possible.
+    bool OpenDocument(const QString& Path);
     // Hands a path to the editor, which reports files it cannot read.
     void OpenInEditor(const QString& Path);
 
+    QString ReadManualLocation() const;
+    void WriteManualLocation(const QString& Path);
     bool ReadShowSplash() const;
     void WriteShowSplash(bool bShow);
 
     Ui::ORVShaderEditorWindow* m_pUi = nullptr;
     QDockWidget* m_pASMDock = nullptr;
+    CFindReplace* m_pFindBar = nullptr;
+    QWidget* m_pEditorArea = nullptr;
     QComboBox* m_pFileTypeSelector = nullptr;
     QLabel* m_pLineLabel = nullptr;
     QLabel* m_pColLabel = nullptr;
     bool m_bShowSplash = true;
+    QString m_ManualLocation;
 };

@@ -9,6 +9,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -42,6 +48,36 @@ QStringList EntryNames(const QWidget* pWidget)
     }
     return Names;
 }
+
+// Runs Action on the next modal dialog once it is up (the caller then starts what opens it).
+void WhenModal(QObject* pContext, std::function<void(QWidget*)> Action)
+{
+    auto* pTimer = new QTimer(pContext);
+    pTimer->setInterval(10);
+    QObject::connect(pTimer, &QTimer::timeout, pContext, [pTimer, Action]() {
+        QWidget* pModal = QApplication::activeModalWidget();
+        if (!pModal || !pModal->isVisible())
+            return;
+        pTimer->stop();
+        pTimer->deleteLater();
+        Action(pModal);
+    });
+    pTimer->start();
+}
+
+// Stands in for the desktop's document viewer and records what it was asked to open.
+class CViewerStandIn : public QObject
+{
+    Q_OBJECT
+
+public:
+    CViewerStandIn() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~CViewerStandIn() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList Opened;
+
+public slots:
+    void Open(const QUrl& Url) { Opened << Url.toLocalFile(); }
+};
 
 const QStringList kDocumentCommands = {
     "actionCompile", "actionSave", "actionSave_All", "actionSave_As", "actionClose", "actionClose_All",
@@ -325,6 +361,79 @@ private slots:
         QMimeData Text;
         Text.setText("not a file");
         QVERIFY(!Enter(&Text));
+    }
+
+    void manualIsLookedUpInOrder()
+    {
+        // Layout: <tmp>/work is the working folder, <tmp>/Documentation holds one copy of the manual.
+        const QString Manual = QStringLiteral("ORVShaderEditor.User Manual.pdf");
+        QTemporaryDir Root;
+        QVERIFY(QDir(Root.path()).mkpath("work") && QDir(Root.path()).mkpath("Documentation"));
+        auto Touch = [](const QString& Path) {
+            QFile File(Path);
+            return File.open(QIODevice::WriteOnly) && File.write("%PDF-1.4\n") > 0;
+        };
+        QVERIFY(Touch(Root.filePath("Documentation/" + Manual)));
+        const QString Here = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(Root.filePath("work")));
+        CViewerStandIn Viewer;
+
+        Action("actionUsage")->trigger();
+        QCOMPARE(Viewer.Opened, QStringList{QFileInfo(Root.filePath("Documentation/" + Manual)).absoluteFilePath()});
+
+        // A manual beside the working folder is found first.
+        QVERIFY(Touch(Root.filePath("work/" + Manual)));
+        Action("actionUsage")->trigger();
+        QCOMPARE(Viewer.Opened.last(), QFileInfo(Root.filePath("work/" + Manual)).absoluteFilePath());
+        QDir::setCurrent(Here);
+    }
+
+    void missingManualAsksForItAndRemembersThePick()
+    {
+        const QString Manual = QStringLiteral("ORVShaderEditor.User Manual.pdf");
+        QTemporaryDir Root;
+        QVERIFY(QDir(Root.path()).mkpath("work") && QDir(Root.path()).mkpath("elsewhere"));
+        const QString Picked = Root.filePath("elsewhere/manual.pdf");
+        QFile File(Picked);
+        QVERIFY(File.open(QIODevice::WriteOnly) && File.write("%PDF-1.4\n") > 0);
+        File.close();
+        const QString Here = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(Root.filePath("work")));
+        CViewerStandIn Viewer;
+
+        // Cancel at the warning opens nothing.
+        QString WarningTitle, WarningText;
+        WhenModal(this, [&](QWidget* pModal) {
+            auto* pBox = qobject_cast<QMessageBox*>(pModal);
+            QVERIFY(pBox);
+            WarningTitle = pBox->windowTitle();
+            WarningText = pBox->text();
+            pBox->button(QMessageBox::Cancel)->click();
+        });
+        Action("actionUsage")->trigger();
+        QCOMPARE(WarningTitle, QStringLiteral("Documentation File Not Found"));
+        QCOMPARE(WarningText, "Please locate the file: " + Manual + "\n");
+        QVERIFY(Viewer.Opened.isEmpty());
+
+        // OK, then a file picked in the file dialog is opened ...
+        WhenModal(this, [&](QWidget* pModal) {
+            auto* pBox = qobject_cast<QMessageBox*>(pModal);
+            QVERIFY(pBox);
+            WhenModal(this, [&](QWidget* pDialog) {
+                auto* pFiles = qobject_cast<QFileDialog*>(pDialog);
+                QVERIFY(pFiles);
+                pFiles->selectFile(Picked);
+                QMetaObject::invokeMethod(pFiles, "accept");
+            });
+            pBox->button(QMessageBox::Ok)->click();
+        });
+        Action("actionUsage")->trigger();
+        QCOMPARE(Viewer.Opened, QStringList{Picked});
+
+        // ... and opened directly the next time.
+        Action("actionUsage")->trigger();
+        QCOMPARE(Viewer.Opened, (QStringList{Picked, Picked}));
+        QDir::setCurrent(Here);
     }
 
     void aboutBoxFromMenu()
