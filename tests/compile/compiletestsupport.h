@@ -1,0 +1,64 @@
+#pragma once
+// Small helpers shared by the compile tests: where the scripted compiler lives and how to read the
+// files it leaves behind.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+#include <csignal>
+#include <cerrno>
+#include <sys/types.h>
+
+inline QString ScriptedCompilerPath()
+{
+    QString Dir = qEnvironmentVariable("ORV_TEST_BIN_DIR");
+    if (Dir.isEmpty())
+        Dir = QStringLiteral(ORV_DEFAULT_TEST_BIN_DIR);
+    return QDir(Dir).filePath(QStringLiteral("orv_scriptedcompiler"));
+}
+
+inline QByteArray ReadFileBytes(const QString& Path)
+{
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return File.readAll();
+}
+
+inline bool WriteFileBytes(const QString& Path, const QByteArray& Bytes)
+{
+    QFile File(Path);
+    return File.open(QIODevice::WriteOnly | QIODevice::Truncate) && File.write(Bytes) == Bytes.size();
+}
+
+// True while a process with this id exists (a zombie counts as existing).
+inline bool ProcessExists(pid_t Pid)
+{
+    return Pid > 0 && (::kill(Pid, 0) == 0 || errno == EPERM);
+}
+
+// The process ids the scripted compiler logged, in the order of its runs.
+inline QList<pid_t> LoggedPids(const QString& LogPath)
+{
+    QList<pid_t> Pids;
+    for (const QByteArray& Line : ReadFileBytes(LogPath).split('\n'))
+        if (Line.startsWith("PID "))
+            Pids.append(pid_t(Line.mid(4).toLong()));
+    return Pids;
+}
+
+// The argument lists the scripted compiler logged, one per run.
+inline QList<QStringList> LoggedArguments(const QString& LogPath)
+{
+    QList<QStringList> Runs;
+    for (const QByteArray& Line : ReadFileBytes(LogPath).split('\n'))
+        if (Line.startsWith("ARGS"))
+        {
+            QStringList Arguments = QString::fromLocal8Bit(Line).split(QLatin1Char('\t'));
+            Arguments.removeFirst();
+            Runs.append(Arguments);
+        }
+    return Runs;
+}
