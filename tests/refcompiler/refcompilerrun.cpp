@@ -14,7 +14,8 @@ QString FixturePath(const QString &name)
     return qEnvironmentVariable("ORV_REFCOMPILER_FIXTURES") + QLatin1Char('/') + name;
 }
 
-RefCompilerRun RunRefCompiler(const QString &program, const QStringList &arguments, const QString &outputBase)
+RefCompilerRun RunRefCompiler(const QString &program, const QStringList &arguments, const QString &outputBase,
+                              const QProcessEnvironment &environment)
 {
     RefCompilerRun run;
     if (!outputBase.isEmpty()) {
@@ -23,6 +24,7 @@ RefCompilerRun RunRefCompiler(const QString &program, const QStringList &argumen
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted(10000))
         return run;

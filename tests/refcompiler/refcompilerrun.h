@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,7 @@ struct RefCompilerRun {
 QString RefCompilerPath(const QString &name = QStringLiteral("glslcompiler_lark1"));
 QString FixturePath(const QString &name);
 
-// Runs the compiler on a fixture with outputBase in dir; switches are the option names.
+// Runs the compiler with the arguments; reads outputBase + ".prof" and ".disasm" when given.
 RefCompilerRun RunRefCompiler(const QString &program, const QStringList &arguments,
-                              const QString &outputBase = QString());
+                              const QString &outputBase = QString(),
+                              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
