@@ -17,6 +17,7 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -404,11 +405,14 @@ private slots:
         // Cancel at the warning opens nothing.
         QString WarningTitle, WarningText;
         WhenModal(this, [&](QWidget* pModal) {
-            auto* pBox = qobject_cast<QMessageBox*>(pModal);
-            QVERIFY(pBox);
-            WarningTitle = pBox->windowTitle();
-            WarningText = pBox->text();
-            pBox->button(QMessageBox::Cancel)->click();
+            WarningTitle = pModal->windowTitle();
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+            {
+                WarningText = pBox->text();
+                pBox->button(QMessageBox::Cancel)->click();
+            }
+            if (pModal->isVisible())
+                QMetaObject::invokeMethod(pModal, "reject");
         });
         Action("actionUsage")->trigger();
         QCOMPARE(WarningTitle, QStringLiteral("Documentation File Not Found"));
@@ -418,12 +422,23 @@ private slots:
         // OK, then a file picked in the file dialog is opened ...
         WhenModal(this, [&](QWidget* pModal) {
             auto* pBox = qobject_cast<QMessageBox*>(pModal);
-            QVERIFY(pBox);
+            if (!pBox)
+            {
+                QMetaObject::invokeMethod(pModal, "reject");
+                return;
+            }
             WhenModal(this, [&](QWidget* pDialog) {
+                // The name typed into the dialog's file-name box; selectFile() depends on the
+                // dialog's folder model having loaded.
                 auto* pFiles = qobject_cast<QFileDialog*>(pDialog);
-                QVERIFY(pFiles);
-                pFiles->selectFile(Picked);
-                QMetaObject::invokeMethod(pFiles, "accept");
+                auto* pName = pDialog->findChild<QLineEdit*>("fileNameEdit");
+                if (pFiles && pName)
+                {
+                    pName->setText(Picked);
+                    QMetaObject::invokeMethod(pFiles, "accept");
+                }
+                if (pDialog->isVisible())
+                    QMetaObject::invokeMethod(pDialog, "reject");  // let the test fail, not hang
             });
             pBox->button(QMessageBox::Ok)->click();
         });
@@ -441,13 +456,14 @@ private slots:
         QString Title;
         bool bChecked = false;
         bool bModal = false;
-        QTimer::singleShot(0, this, [&]() {
-            auto* pBox = qobject_cast<CAboutBox*>(QApplication::activeModalWidget());
-            QVERIFY(pBox);
-            Title = pBox->windowTitle();
-            bModal = pBox->isModal();
-            bChecked = pBox->findChild<QCheckBox*>("ShowAtStartupCheckBox")->isChecked();
-            pBox->reject();
+        WhenModal(this, [&](QWidget* pModal) {
+            Title = pModal->windowTitle();
+            if (auto* pBox = qobject_cast<CAboutBox*>(pModal))
+            {
+                bModal = pBox->isModal();
+                bChecked = pBox->findChild<QCheckBox*>("ShowAtStartupCheckBox")->isChecked();
+            }
+            QMetaObject::invokeMethod(pModal, "reject");
         });
         Action("actionAbout")->trigger();
         QCOMPARE(Title, QStringLiteral("ORVShaderEditor 2.0"));
