@@ -143,6 +143,8 @@ private slots:
                                       << "function main:";
         QTest::newRow("es300 fragment with loop and branch")
             << "es300_branch.frag" << "-f" << true << QStringList() << true << 1 << 0 << "loop 4 times";
+        QTest::newRow("es300 fragment with while, switch, discard and a call")
+            << "es300_control.frag" << "-f" << true << QStringList() << true << 1 << 1 << "case 1, case 2:";
         QTest::newRow("es300 vertex") << "es300_plain.vert" << "-v" << true << QStringList() << false << 2 << 0
                                       << "function main:";
         QTest::newRow("desktop 330 fragment as SPIR-V")

@@ -286,7 +286,7 @@ void ListBlock(const Program &program, const GpuModel &model, const Block &block
         case Item::Kind::Switch:
             line(item.instr, "switch " + item.instr.op);
             for (size_t i = 0; i < item.blocks.size(); ++i) {
-                marker("case " + std::to_string(i + 1));
+                marker(i < item.labels.size() ? item.labels[i] + ":" : "case:");
                 ListBlock(program, model, item.blocks[i], depth + 1, out);
             }
             marker("endswitch");

@@ -36,6 +36,7 @@ struct Item {
     Instr instr;
     // If: then, else. Loop: body, continue part. Switch: one block per case.
     std::vector<Block> blocks;
+    std::vector<std::string> labels; // Switch: the case labels of each block
     int trips = 1;             // Loop: iterations counted
     bool tripsKnown = false;
     int callee = -1;           // Call: index of the function

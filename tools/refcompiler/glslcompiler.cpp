@@ -482,6 +482,8 @@ private:
         const Value right = Expression(binary->getRight(), out);
         int components = std::max({Components(binary->getType()), Components(binary->getLeft()->getType()),
                                    Components(binary->getRight()->getType())});
+        if (op == EOpIndexIndirect)
+            components = 1; // an address computation; the element is read where it is used
         if (op == EOpMatrixTimesMatrix || op == EOpMatrixTimesMatrixAssign) {
             const TType &l = binary->getLeft()->getType();
             const TType &r = binary->getRight()->getType();
@@ -729,11 +731,25 @@ private:
             for (TIntermNode *child : body->getSequence()) {
                 TIntermBranch *branch = child->getAsBranchNode();
                 if (branch && (branch->getFlowOp() == EOpCase || branch->getFlowOp() == EOpDefault)) {
-                    item.blocks.emplace_back();
+                    std::string label = "default";
+                    if (branch->getFlowOp() == EOpCase) {
+                        const TIntermConstantUnion *c =
+                            branch->getExpression() ? branch->getExpression()->getAsConstantUnion() : nullptr;
+                        label = "case " + (c ? ConstantText(c) : std::string("?"));
+                    }
+                    // Labels that follow each other share one block of code.
+                    if (!item.blocks.empty() && item.blocks.back().empty())
+                        item.labels.back() += ", " + label;
+                    else {
+                        item.blocks.emplace_back();
+                        item.labels.push_back(label);
+                    }
                     continue;
                 }
-                if (item.blocks.empty())
+                if (item.blocks.empty()) {
                     item.blocks.emplace_back();
+                    item.labels.emplace_back("case ?");
+                }
                 Expression(child, item.blocks.back());
             }
         }
