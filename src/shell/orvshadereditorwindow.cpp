@@ -1,10 +1,15 @@
 #include "shell/orvshadereditorwindow.h"
 
+#include "doctypes/doctypecatalogue.h"
+#include "doctypes/newshaderfiledialog.h"
 #include "editor/findreplace.h"
 #include "shell/aboutbox.h"
 #include "shell/feedbackdialog.h"
 #include "shell/uistring.h"
 #include "ui_orvshadereditorwindow.h"
+#include "views/shadereditasmoutput.h"
+#include "views/shadereditlogoutput.h"
+#include "views/shadereditprofileoutput.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -104,26 +109,24 @@ QWidget* ORVShaderEditorWindow::CreateEditorArea()
 
 QWidget* ORVShaderEditorWindow::CreateLogView()
 {
-    auto* pView = new QWidget;
-    pView->setObjectName(QStringLiteral("LogOutput"));
-    pView->setMinimumHeight(120);
-    return pView;
+    return new CShaderEditLogOutput;
 }
 
 QWidget* ORVShaderEditorWindow::CreateProfileView()
 {
-    auto* pView = new QWidget;
-    pView->setObjectName(QStringLiteral("ProfileOutput"));
-    pView->setMinimumHeight(120);
-    return pView;
+    return new CShaderEditProfileOutput;
 }
 
 QWidget* ORVShaderEditorWindow::CreateASMView()
 {
-    auto* pView = new QWidget;
-    pView->setObjectName(QStringLiteral("ASMOutput"));
-    pView->setMinimumWidth(240);
-    return pView;
+    return new CShaderEditASMOutput;
+}
+
+CDocTypeCatalogue& ORVShaderEditorWindow::Catalogue()
+{
+    if (!m_pCatalogue)
+        m_pCatalogue = std::make_unique<CDocTypeCatalogue>();
+    return *m_pCatalogue;
 }
 
 QDockWidget* ORVShaderEditorWindow::AddResultDock(unsigned int uiTitle, QWidget* pContent,
@@ -154,6 +157,11 @@ void ORVShaderEditorWindow::CreateStatusBar()
     m_pFileTypeSelector = new QComboBox(this);
     m_pFileTypeSelector->setObjectName(QStringLiteral("FileTypeComboSelector"));
     m_pFileTypeSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // One entry per type, family by family, both in ascending numeric order.
+    const DocTypeFamilyTree& Tree = Catalogue().GetFamilyTree();
+    for (auto Family = Tree.cbegin(); Family != Tree.cend(); ++Family)
+        for (auto Type = Family.value().cbegin(); Type != Family.value().cend(); ++Type)
+            m_pFileTypeSelector->addItem(Type.value(), QVariant(uint(Type.key())));
     connect(this, &ORVShaderEditorWindow::EnableCommands, m_pFileTypeSelector, &QComboBox::setVisible);
 
     auto MakeLabel = [this](const QString& Name, const QString& Text, int iMinimumWidth) {
@@ -234,6 +242,14 @@ void ORVShaderEditorWindow::OnOpenFile(QString File)
 
 void ORVShaderEditorWindow::OnNewFileDialog()
 {
+    CNewShaderFileDialog Dialog(Catalogue().GetFamilyTree(), this);
+    connect(&Dialog, &CNewShaderFileDialog::NewFile, this, &ORVShaderEditorWindow::OnNewFile);
+    Dialog.exec();
+}
+
+void ORVShaderEditorWindow::OnNewFile(EShaderDocType eType)
+{
+    qCInfo(lcWindow) << "new document of type" << uint(eType);
 }
 
 void ORVShaderEditorWindow::OnPreferencesDialog()
@@ -308,14 +324,19 @@ void ORVShaderEditorWindow::OnEditorStateChanged(int uiState)
     if (uiState == 2)
         emit EnableCommands(true);
     else if (uiState == 1)
+    {
         emit EnableCommands(false);
+        // With no document there is nothing to search; the bar clears itself as it hides.
+        if (m_pFindBar && m_pFindBar->isVisible())
+            m_pFindBar->hide();
+    }
 }
 
 void ORVShaderEditorWindow::OnFileTypeSelectorChanged(int iRow)
 {
     if (!sender() || sender()->objectName() != QLatin1String("FileTypeComboSelector") || iRow < 0)
         return;
-    emit FileTypeChanged(m_pFileTypeSelector->itemData(iRow, Qt::UserRole).toUInt());
+    emit FileTypeChanged(EShaderDocType(m_pFileTypeSelector->itemData(iRow, Qt::UserRole).toUInt()));
 }
 
 void ORVShaderEditorWindow::OnFileOpened(QString FileName)

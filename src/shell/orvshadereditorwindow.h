@@ -4,9 +4,14 @@
 // results, and the editor area; it keeps the document commands enabled only while a document is
 // open and accepts files dropped from the desktop.
 
+#include "doctypes/shaderdoctype.h"
+
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
+class CDocTypeCatalogue;
 class CFindReplace;
 class QComboBox;
 class QDockWidget;
@@ -32,8 +37,8 @@ public:
     void ShowAboutBox(bool bFromMenu);
 
 signals:
-    // The user picked a document type in the status-bar selector (the type's numeric value).
-    void FileTypeChanged(unsigned int eType);
+    // The user picked a document type in the status-bar selector.
+    void FileTypeChanged(EShaderDocType eType);
     // The document-dependent commands become enabled (true) or disabled (false).
     void EnableCommands(bool bEnable);
 
@@ -53,6 +58,7 @@ private slots:
     void OnFileOpened(QString FileName);
     void OnCompilerFlagsChanged(uint uiFlags);
     void OnCheckForUpdates();
+    void OnNewFile(EShaderDocType eType);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
@@ -68,6 +74,8 @@ private:
     QDockWidget* AddResultDock(unsigned int uiTitle, QWidget* pContent, Qt::DockWidgetAreas eAllowed,
                                Qt::DockWidgetArea eInitial, unsigned int uiToggleText);
     void CreateStatusBar();
+    // The document-type catalogue shared by the type selector and the file dialogs.
+    CDocTypeCatalogue& Catalogue();
     void ConnectCommands();
     void ConnectFindBar();
     // Asks the desktop to show a document with its default viewer; false when that is not possible.
@@ -81,6 +89,7 @@ private:
     void WriteShowSplash(bool bShow);
 
     Ui::ORVShaderEditorWindow* m_pUi = nullptr;
+    std::unique_ptr<CDocTypeCatalogue> m_pCatalogue;
     QDockWidget* m_pASMDock = nullptr;
     CFindReplace* m_pFindBar = nullptr;
     QWidget* m_pEditorArea = nullptr;

@@ -4,6 +4,8 @@
 #include "resources/orvresources.h"
 #include "shell/aboutbox.h"
 #include "shell/orvshadereditorwindow.h"
+#include "doctypes/newshaderfiledialog.h"
+#include "editor/findreplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -312,6 +314,55 @@ private slots:
         QMetaObject::invokeMethod(m_pWindow.get(), "OnEditorStateChanged", Q_ARG(int, 2));
         QVERIFY(pSelector->isVisible());
         QTRY_VERIFY(pSelector->x() + pSelector->width() <= m_pWindow->statusBar()->findChild<QLabel*>("LineCaptionLabel")->x());
+    }
+
+    void typeSelectorListsEveryTypeByFamily()
+    {
+        auto* pSelector = m_pWindow->findChild<QComboBox*>("FileTypeComboSelector");
+        QStringList Names;
+        QList<uint> Types;
+        for (int i = 0; i < pSelector->count(); ++i)
+        {
+            Names << pSelector->itemText(i);
+            Types << pSelector->itemData(i, Qt::UserRole).toUInt();
+            QVERIFY(pSelector->itemIcon(i).isNull());
+        }
+        QCOMPARE(Types, (QList<uint>{0, 1, 2, 16, 4, 8, 32, 64, 128, 256, 512, 1024}));
+        QCOMPARE(Names.first(), QStringLiteral("Plain Text"));
+        QCOMPARE(Names.at(3), QStringLiteral("Orvane Effect File (GLSL:ES)"));
+        QCOMPARE(Names.last(), QStringLiteral("OpenCL Kernel"));
+
+        // Picking an entry announces its type.
+        QSignalSpy Changed(m_pWindow.get(), &ORVShaderEditorWindow::FileTypeChanged);
+        pSelector->setCurrentIndex(9);
+        QCOMPARE(Changed.count(), 1);
+        QCOMPARE(Changed.at(0).at(0).value<EShaderDocType>(), eDocHLSLGeometry);
+    }
+
+    void newFileRunsTheTypeDialog()
+    {
+        QString Name;
+        WhenModal(this, [&](QWidget* pModal) {
+            Name = pModal->objectName();
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        Action("actionNew")->trigger();
+        QCOMPARE(Name, QStringLiteral("NewShaderFileDialog"));
+    }
+
+    void findBarStartsHiddenAndClosesWithTheLastDocument()
+    {
+        m_pWindow->show();
+        auto* pBar = m_pWindow->findChild<CFindReplace*>();
+        QVERIFY(pBar);
+        QVERIFY(pBar->isHidden());
+        QMetaObject::invokeMethod(m_pWindow.get(), "OnEditorStateChanged", Q_ARG(int, 2));
+        Action("actionFind")->trigger();
+        QVERIFY(pBar->isVisible());
+        // The bar sits above the editor area.
+        QVERIFY(pBar->geometry().bottom() <= m_pWindow->findChild<QWidget*>("EditorArea")->geometry().top());
+        QMetaObject::invokeMethod(m_pWindow.get(), "OnEditorStateChanged", Q_ARG(int, 1));
+        QVERIFY(pBar->isHidden());
     }
 
     void commandsFollowEditorState()
