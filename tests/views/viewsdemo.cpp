@@ -2,6 +2,7 @@
 // they can be looked at on a real display. Options:
 //   --shader N     select shader N in both selectors
 //   --single       show a single fragment-shader result instead of the effect file
+//   --failed       show a failed compile: a log with errors and no shader record
 //   --grab FILE    save a picture of the window to FILE and quit
 
 #include "viewsfixtures.h"
@@ -86,7 +87,13 @@ int main(int argc, char** argv)
     Window.splitDockWidget(pOutputDock, pProfileDock, Qt::Horizontal);
 
     SCompileResult Result;
-    if (Args.contains(QStringLiteral("--single"))) {
+    if (Args.contains(QStringLiteral("--failed"))) {
+        Result = MakeResult({});
+        Result.Status = eCompileFailed;
+        Result.Output = "Fragment Shader: Compile failed.\n"
+                        "ERROR: 0:7: 'x' : undeclared identifier\n"
+                        "ERROR: 1 compilation errors.  No code generated.\n";
+    } else if (Args.contains(QStringLiteral("--single"))) {
         Result = MakeResult({{.pName = "Fragment Shader", .pDisassembly = MainDisasm,
                               .EmulatedCycles = 12, .EmulatedCyclesWorst = 20,
                               .TemporaryRegisters = 3, .PrimaryAttributes = 2,
