@@ -433,8 +433,21 @@ private:
         const TOperator op = binary->getOp();
         switch (op) {
         case EOpAssign: {
+            Value target;
+            TIntermBinary *element = binary->getLeft()->getAsBinaryNode();
+            const bool throughIndex = element && element->getOp() == EOpIndexIndirect;
+            if (throughIndex) {
+                // A store through a computed index: the index is an address, the array the target.
+                Value array = Expression(element->getLeft(), out);
+                const Value index = Expression(element->getRight(), out);
+                Emit(out, element, OpClass::Arithmetic, 1, "address", {array, index}, element->getType(), false);
+                target = array;
+                target.name += "[" + index.name + "]";
+                target.fresh = false;
+            }
             const Value value = Expression(binary->getRight(), out);
-            const Value target = Expression(binary->getLeft(), out);
+            if (!throughIndex)
+                target = Expression(binary->getLeft(), out);
             Store(out, binary, target, value, binary->getType());
             Value result = target;
             result.fresh = false;
