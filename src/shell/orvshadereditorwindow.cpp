@@ -25,6 +25,8 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -40,6 +42,12 @@ constexpr uint kTarnAssemblyFlag = 32;
 
 // UI text indices used by the window.
 constexpr unsigned int kTextAsmTitle = 0;
+constexpr unsigned int kTextModified = 14;
+constexpr unsigned int kTextIOError = 22;
+constexpr unsigned int kTextOpenFile = 25;
+constexpr unsigned int kTextPrintShader = 30;
+constexpr unsigned int kTextSaveAs = 32;
+constexpr unsigned int kTextSaveChanges = 43;
 constexpr unsigned int kTextCol = 4;
 constexpr unsigned int kTextLine = 23;
 constexpr unsigned int kTextOutputTitle = 28;
@@ -379,6 +387,78 @@ void ORVShaderEditorWindow::ShowAboutBox(bool bFromMenu)
     CAboutBox Box(this, Title, QString::fromLatin1(kSplashPicture), bShowAtStartup);
     connect(&Box, &CAboutBox::ShowAtStartupChanged, this, &ORVShaderEditorWindow::WriteShowSplash);
     Box.exec();
+}
+
+QMessageBox::StandardButton ORVShaderEditorWindow::AskSaveChanges()
+{
+    QMessageBox Box;
+    Box.setWindowTitle(Title);
+    Box.setText(GetUIString(kTextModified));
+    Box.setInformativeText(GetUIString(kTextSaveChanges));
+    Box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    Box.setDefaultButton(QMessageBox::Save);
+    Box.setIcon(QMessageBox::Question);
+    return QMessageBox::StandardButton(Box.exec());
+}
+
+int ORVShaderEditorWindow::ShowPrintDialog(QPrinter* pPrinter, bool bHasSelection)
+{
+    QPrintDialog Dialog(pPrinter, this);
+    Dialog.setWindowTitle(GetUIString(kTextPrintShader));
+    if (bHasSelection)
+        Dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+    return Dialog.exec();
+}
+
+bool ORVShaderEditorWindow::GetSaveFileName(EShaderDocType eType, CORVTString& Path)
+{
+    CDocTypeCatalogue& Types = Catalogue();
+    const int iRow = Types.FindFormatRow(eType);
+    // The row's filter is preselected; the one the user leaves selected becomes the row's filter,
+    // so the next Save As of this kind of document starts with it.
+    QString Selected = Types.GetRowFilter(iRow);
+    const QString Chosen = QFileDialog::getSaveFileName(this, GetUIString(kTextSaveAs), LastDirectory(),
+                                                        Types.GetCompleteFilter(), iRow < 0 ? nullptr : &Selected);
+    if (Chosen.isEmpty())
+        return false;
+    if (iRow >= 0 && !Selected.isEmpty())
+        Types.SetRowFilter(iRow, Selected);
+    SetLastDirectory(QFileInfo(Chosen).absolutePath());
+    Path = CORVTString(QDir::toNativeSeparators(Chosen).toLocal8Bit().constData());
+    return true;
+}
+
+bool ORVShaderEditorWindow::GetOpenFileName(CORVTString& Path)
+{
+    const QString Chosen = QFileDialog::getOpenFileName(this, GetUIString(kTextOpenFile), LastDirectory(),
+                                                        Catalogue().GetCompleteFilter());
+    if (Chosen.isEmpty())
+        return false;
+    SetLastDirectory(QFileInfo(Chosen).absolutePath());
+    Path = CORVTString(QDir::toNativeSeparators(Chosen).toLocal8Bit().constData());
+    return true;
+}
+
+void ORVShaderEditorWindow::ShowFileError(const CORVTString& Path, const CORVTString& Message)
+{
+    // The message names the file already.
+    Q_UNUSED(Path);
+    QMessageBox Box;
+    Box.setWindowTitle(Title);
+    Box.setText(GetUIString(kTextIOError));
+    Box.setInformativeText(QString::fromLocal8Bit(Message.c_str()));
+    Box.setIcon(QMessageBox::Critical);
+    Box.exec();
+}
+
+QString ORVShaderEditorWindow::LastDirectory() const
+{
+    return m_LastDirectory;
+}
+
+void ORVShaderEditorWindow::SetLastDirectory(const QString& Folder)
+{
+    m_LastDirectory = QDir::toNativeSeparators(Folder);
 }
 
 void ORVShaderEditorWindow::dragEnterEvent(QDragEnterEvent* pEvent)

@@ -4,8 +4,10 @@
 // results, and the editor area; it keeps the document commands enabled only while a document is
 // open and accepts files dropped from the desktop.
 
+#include "core/orvtstring.h"
 #include "doctypes/shaderdoctype.h"
 
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QString>
 
@@ -16,6 +18,7 @@ class CFindReplace;
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QPrinter;
 
 namespace Ui
 {
@@ -35,6 +38,13 @@ public:
 
     // Shows the about box: always from the Help menu, at start-up only while its preference is on.
     void ShowAboutBox(bool bFromMenu);
+
+    // What the editor asks of its host. Paths are local 8-bit text with native separators.
+    QMessageBox::StandardButton AskSaveChanges();
+    int ShowPrintDialog(QPrinter* pPrinter, bool bHasSelection);
+    bool GetSaveFileName(EShaderDocType eType, CORVTString& Path);
+    bool GetOpenFileName(CORVTString& Path);
+    void ShowFileError(const CORVTString& Path, const CORVTString& Message);
 
 signals:
     // The user picked a document type in the status-bar selector.
@@ -83,6 +93,9 @@ private:
     // Hands a path to the editor, which reports files it cannot read.
     void OpenInEditor(const QString& Path);
 
+    // The folder the file dialogs start in; a chosen file's folder becomes the next start.
+    QString LastDirectory() const;
+    void SetLastDirectory(const QString& Folder);
     QString ReadManualLocation() const;
     void WriteManualLocation(const QString& Path);
     bool ReadShowSplash() const;
@@ -98,4 +111,5 @@ private:
     QLabel* m_pColLabel = nullptr;
     bool m_bShowSplash = true;
     QString m_ManualLocation;
+    QString m_LastDirectory;
 };

@@ -8,7 +8,9 @@
 #include "editor/findreplace.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -23,6 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -500,6 +504,162 @@ private slots:
         Action("actionUsage")->trigger();
         QCOMPARE(Viewer.Opened, (QStringList{Picked, Picked}));
         QDir::setCurrent(Here);
+    }
+
+    void savePromptReturnsThePressedButton_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("save") << int(QMessageBox::Save);
+        QTest::newRow("discard") << int(QMessageBox::Discard);
+        QTest::newRow("cancel") << int(QMessageBox::Cancel);
+    }
+    void savePromptReturnsThePressedButton()
+    {
+        QFETCH(int, button);
+        QString Text, Informative;
+        int iDefault = 0, iIcon = 0;
+        WhenModal(this, [&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+            {
+                Text = pBox->text();
+                Informative = pBox->informativeText();
+                iDefault = pBox->standardButton(pBox->defaultButton());
+                iIcon = pBox->icon();
+                if (QAbstractButton* pButton = pBox->button(QMessageBox::StandardButton(button)))
+                    pButton->click();
+            }
+            if (pModal->isVisible())
+                QMetaObject::invokeMethod(pModal, "reject");
+        });
+        QCOMPARE(int(m_pWindow->AskSaveChanges()), button);
+        QCOMPARE(Text, QStringLiteral("The document has been modified."));
+        QCOMPARE(Informative, QStringLiteral("Do you want to save your changes?"));
+        QCOMPARE(iDefault, int(QMessageBox::Save));
+        QCOMPARE(iIcon, int(QMessageBox::Question));
+    }
+
+    void fileErrorShowsTheMessage()
+    {
+        QString Text, Informative;
+        int iIcon = 0;
+        WhenModal(this, [&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+            {
+                Text = pBox->text();
+                Informative = pBox->informativeText();
+                iIcon = pBox->icon();
+            }
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        m_pWindow->ShowFileError(CORVTString("/tmp/x.vsh"), CORVTString("Could not write /tmp/x.vsh: disk full"));
+        QCOMPARE(Text, QStringLiteral("Input/Output Error"));
+        QCOMPARE(Informative, QStringLiteral("Could not write /tmp/x.vsh: disk full"));
+        QCOMPARE(iIcon, int(QMessageBox::Critical));
+    }
+
+    void printDialogOffersTheSelection_data()
+    {
+        QTest::addColumn<bool>("selection");
+        QTest::newRow("selection") << true;
+        QTest::newRow("no selection") << false;
+    }
+    void printDialogOffersTheSelection()
+    {
+        QFETCH(bool, selection);
+        QString Title;
+        bool bSelectionOption = !selection;
+        WhenModal(this, [&](QWidget* pModal) {
+            Title = pModal->windowTitle();
+            if (auto* pDialog = qobject_cast<QPrintDialog*>(pModal))
+                bSelectionOption = pDialog->testOption(QAbstractPrintDialog::PrintSelection);
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        QPrinter Printer;
+        QCOMPARE(m_pWindow->ShowPrintDialog(&Printer, selection), int(QDialog::Rejected));
+        QCOMPARE(Title, QStringLiteral("Print Shader"));
+        QCOMPARE(bSelectionOption, selection);
+    }
+
+    void saveDialogRemembersTheFilterPerType()
+    {
+        QTemporaryDir Folder;
+        struct SSeen
+        {
+            QString Caption, Filter, Folder;
+            QStringList Filters;
+        };
+        // Runs one Save As for eType: records what the dialog offered, then picks Filter (if any)
+        // and accepts Name, or cancels when Name is empty.
+        auto SaveAs = [&](EShaderDocType eType, const QString& Filter, const QString& Name, SSeen& Seen,
+                          CORVTString& Path) {
+            WhenModal(this, [&](QWidget* pModal) {
+                auto* pFiles = qobject_cast<QFileDialog*>(pModal);
+                auto* pName = pModal->findChild<QLineEdit*>("fileNameEdit");
+                if (pFiles && pName)
+                {
+                    Seen.Caption = pFiles->windowTitle();
+                    Seen.Filter = pFiles->selectedNameFilter();
+                    Seen.Filters = pFiles->nameFilters();
+                    Seen.Folder = pFiles->directory().absolutePath();
+                    if (!Filter.isEmpty())
+                        pFiles->selectNameFilter(Filter);
+                    if (!Name.isEmpty())
+                    {
+                        pName->setText(Name);
+                        QMetaObject::invokeMethod(pFiles, "accept");
+                    }
+                }
+                if (pModal->isVisible())
+                    QMetaObject::invokeMethod(pModal, "reject");
+            });
+            return m_pWindow->GetSaveFileName(eType, Path);
+        };
+
+        SSeen Seen;
+        CORVTString Path;
+        const QString Target = Folder.filePath("shader.vsh");
+        QVERIFY(SaveAs(eDocGLSLESVertex, "All files (*.*)", Target, Seen, Path));
+        QCOMPARE(Seen.Caption, QStringLiteral("Save As"));
+        QCOMPARE(Seen.Filter, QStringLiteral("GLSL:ES Vertex Shader (*.vsh)"));
+        QCOMPARE(Seen.Filters.size(), 13);
+        QCOMPARE(QString::fromLocal8Bit(Path.c_str()), Target);
+
+        // The same type starts with the filter picked last, in the folder of the last file ...
+        QVERIFY(!SaveAs(eDocGLSLESVertex, QString(), QString(), Seen, Path));
+        QCOMPARE(Seen.Filter, QStringLiteral("All files (*.*)"));
+        QCOMPARE(Seen.Folder, QFileInfo(Folder.path()).absoluteFilePath());
+        // ... another type with its own filter, and plain text with the first entry.
+        QVERIFY(!SaveAs(eDocGLSLESFragment, QString(), QString(), Seen, Path));
+        QCOMPARE(Seen.Filter, QStringLiteral("GLSL:ES Fragment Shader (*.fsh)"));
+        QVERIFY(!SaveAs(eDocPlainText, QString(), QString(), Seen, Path));
+        QVERIFY(Seen.Filter.startsWith("All supported formats"));
+    }
+
+    void openDialogReturnsTheChosenFile()
+    {
+        QTemporaryDir Folder;
+        const QString Target = Folder.filePath("effect.oef");
+        QFile File(Target);
+        QVERIFY(File.open(QIODevice::WriteOnly));
+        File.close();
+        QString Caption;
+        WhenModal(this, [&](QWidget* pModal) {
+            Caption = pModal->windowTitle();
+            if (auto* pName = pModal->findChild<QLineEdit*>("fileNameEdit"))
+            {
+                pName->setText(Target);
+                QMetaObject::invokeMethod(pModal, "accept");
+            }
+            if (pModal->isVisible())
+                QMetaObject::invokeMethod(pModal, "reject");
+        });
+        CORVTString Path;
+        QVERIFY(m_pWindow->GetOpenFileName(Path));
+        QCOMPARE(Caption, QStringLiteral("Open File"));
+        QCOMPARE(QString::fromLocal8Bit(Path.c_str()), Target);
+
+        WhenModal(this, [&](QWidget* pModal) { QMetaObject::invokeMethod(pModal, "reject"); });
+        QVERIFY(!m_pWindow->GetOpenFileName(Path));
     }
 
     void aboutBoxFromMenu()
