@@ -265,6 +265,22 @@ private slots:
         QCOMPARE(run.ProfileLines().value(10), 4 * 7);
     }
 
+    void deepLoopNestStaysInRange()
+    {
+        // 60000^4 iterations: the figures saturate instead of wrapping round.
+        const QString base = Base(QStringLiteral("deep"));
+        const RefCompilerRun run = RunRefCompiler(
+            RefCompilerPath(), {FixturePath("deep_loops.frag"), base, "-f", "-perfsim", "-profile"}, base);
+        QVERIFY(run.output.startsWith(QStringLiteral("Success.\n")));
+        const QString worst = QRegularExpression(kWorst + QStringLiteral("(\\d+)")).match(run.output).captured(1);
+        QCOMPARE(worst, QStringLiteral("2147483647"));
+        QVERIFY(run.Statistic(kAverage) > 0);
+        // A count beyond the int range would read as 0.
+        for (int count : run.ProfileLines())
+            QVERIFY(count > 0);
+        QCOMPARE(run.ProfileLines().value(10), 2147483647);
+    }
+
     void switchesDecideWhatIsWritten_data()
     {
         QTest::addColumn<QStringList>("switches");

@@ -49,6 +49,18 @@ const GpuModel &ModelForProgramName(std::string_view argv0)
     return kModels[0];
 }
 
+long long SatMul(long long a, long long b)
+{
+    if (a <= 0 || b <= 0)
+        return 0;
+    return a > kMaxFigure / b ? kMaxFigure : std::min(kMaxFigure, a * b);
+}
+
+long long SatAdd(long long a, long long b)
+{
+    return std::min(kMaxFigure, a + b);
+}
+
 int OperationCost(const GpuModel &model, OpClass cls, int components)
 {
     const int base = model.cost[static_cast<int>(cls)];

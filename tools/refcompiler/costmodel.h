@@ -31,6 +31,14 @@ const GpuModel *GpuModels(int *count);
 // unknown names fall back to the first model.
 const GpuModel &ModelForProgramName(std::string_view argv0);
 
+// Figures are kept far below overflow however deeply loops nest; what is printed is further
+// limited to what a 32-bit reader takes.
+constexpr long long kMaxFigure = 1LL << 40;
+
+// a * b and a + b, saturated at kMaxFigure.
+long long SatMul(long long a, long long b);
+long long SatAdd(long long a, long long b);
+
 // Cycles of one operation working on the given number of components.
 int OperationCost(const GpuModel &model, OpClass cls, int components);
 

@@ -50,7 +50,7 @@ public:
         for (const Item &item : block) {
             const PathCost cost = EvalItem(item, weight, into);
             total.average += cost.average;
-            total.worst += cost.worst;
+            total.worst = SatAdd(total.worst, cost.worst);
         }
         return total;
     }
@@ -147,7 +147,7 @@ private:
     long long Charge(const Instr &instr, long long weight, FunctionSummary &into)
     {
         const long long cost = OperationCost(m_model, instr.cls, instr.components);
-        into.lines[instr.line] += cost * weight;
+        into.lines[instr.line] = SatAdd(into.lines[instr.line], SatMul(cost, weight));
         into.instructions += 1;
         if (instr.cls == OpClass::Branch)
             into.branches = true;
@@ -159,7 +159,7 @@ private:
     static void Merge(FunctionSummary &into, const FunctionSummary &from, long long weight)
     {
         for (const auto &[line, cycles] : from.lines)
-            into.lines[line] += cycles * weight;
+            into.lines[line] = SatAdd(into.lines[line], SatMul(cycles, weight));
         into.branches = into.branches || from.branches;
         // Operations and samples are counted where the code is, not once per call.
         into.instructions += from.instructions;
@@ -186,7 +186,7 @@ private:
                     into.textureReads += callee.textureReads;
                 }
                 for (const auto &[line, cycles] : callee.lines)
-                    into.lines[line] += cycles * weight;
+                    into.lines[line] = SatAdd(into.lines[line], SatMul(cycles, weight));
                 into.branches = into.branches || callee.branches;
                 cost.average += callee.cost.average;
                 cost.worst += callee.cost.worst;
@@ -215,15 +215,15 @@ private:
             const long long trips = std::clamp(item.trips, 0, kMaxLoopTrips);
             PathCost iteration;
             for (const Block &block : item.blocks) {
-                const PathCost inner = EvalBlock(block, weight * trips, into);
+                const PathCost inner = EvalBlock(block, SatMul(weight, trips), into);
                 iteration.average += inner.average;
                 iteration.worst += inner.worst;
             }
-            const long long test = Charge(item.instr, weight * trips, into);
+            const long long test = Charge(item.instr, SatMul(weight, trips), into);
             iteration.average += static_cast<double>(test);
             iteration.worst += test;
             cost.average = iteration.average * static_cast<double>(trips);
-            cost.worst = iteration.worst * trips;
+            cost.worst = SatMul(iteration.worst, trips);
             break;
         }
         }
@@ -351,6 +351,15 @@ std::string ListProgram(const Program &program, const GpuModel &model)
     return out;
 }
 
+namespace {
+
+long long Printable(long long value)
+{
+    return std::min<long long>(value, 2147483647LL);
+}
+
+} // namespace
+
 std::string FormatProfile(const Estimate &estimate)
 {
     std::string out;
@@ -358,10 +367,10 @@ std::string FormatProfile(const Estimate &estimate)
     for (const auto &[line, cycles] : estimate.lineCycles) {
         if (line <= 0)
             continue;
-        std::snprintf(buffer, sizeof buffer, "line: %d, count: %lld\n", line, cycles);
+        std::snprintf(buffer, sizeof buffer, "line: %d, count: %lld\n", line, Printable(cycles));
         out += buffer;
     }
-    std::snprintf(buffer, sizeof buffer, "Pell generated instructions = %lld\n", estimate.instructions);
+    std::snprintf(buffer, sizeof buffer, "Pell generated instructions = %lld\n", Printable(estimate.instructions));
     out += buffer;
     return out;
 }
@@ -373,13 +382,13 @@ std::string FormatPerformance(const Estimate &estimate, const GpuModel &model)
     out += ", not a hardware measurement):\n";
     char buffer[96];
     if (!estimate.hasBranches) {
-        std::snprintf(buffer, sizeof buffer, "  Cycle count:                %lld\n", estimate.worstCycles);
+        std::snprintf(buffer, sizeof buffer, "  Cycle count:                %lld\n", Printable(estimate.worstCycles));
         out += buffer;
     } else {
         std::snprintf(buffer, sizeof buffer, "  Average cycle count:        %lld\n",
-                      static_cast<long long>(std::llround(estimate.averageCycles)));
+                      Printable(static_cast<long long>(std::llround(std::min(estimate.averageCycles, 1e15)))));
         out += buffer;
-        std::snprintf(buffer, sizeof buffer, "  Worst   cycle count:        %lld\n", estimate.worstCycles);
+        std::snprintf(buffer, sizeof buffer, "  Worst   cycle count:        %lld\n", Printable(estimate.worstCycles));
         out += buffer;
     }
     std::snprintf(buffer, sizeof buffer, "  Temporary registers used:   %d\n", estimate.temporaryRegisters);

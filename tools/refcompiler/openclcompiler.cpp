@@ -674,7 +674,7 @@ private:
                         blockCost[static_cast<size_t>(b)].average += callee.cost.average;
                         blockCost[static_cast<size_t>(b)].worst += callee.cost.worst;
                         for (const auto &[line, cycles] : callee.lines)
-                            result.lines[line] += cycles * weight;
+                            result.lines[line] = SatAdd(result.lines[line], SatMul(cycles, weight));
                         result.branches = result.branches || callee.branches;
                     }
                     continue;
@@ -684,7 +684,7 @@ private:
                     continue;
                 blockCost[static_cast<size_t>(b)].average += static_cast<double>(cost);
                 blockCost[static_cast<size_t>(b)].worst += cost;
-                result.lines[instr.line] += cost * weight;
+                result.lines[instr.line] = SatAdd(result.lines[instr.line], SatMul(cost, weight));
                 result.instructions += 1;
                 if (instr.imageRead)
                     result.imageReads += 1;
@@ -720,7 +720,7 @@ private:
                     nodeCost[node] = blockCost[static_cast<size_t>(b)];
                 } else if (!nodeCost.count(node)) {
                     const Cost inner = region(node - n);
-                    nodeCost[node] = {inner.average * kAssumedLoopTrips, inner.worst * kAssumedLoopTrips};
+                    nodeCost[node] = {inner.average * kAssumedLoopTrips, SatMul(inner.worst, kAssumedLoopTrips)};
                 }
                 std::vector<int> &out = edges[node];
                 for (int s : succ[static_cast<size_t>(b)]) {
@@ -779,7 +779,7 @@ private:
                 for (int t : edges[*it])
                     if (t >= 0 && position[t] > position[*it])
                         best = std::max(best, longest[t]);
-                longest[*it] = nodeCost[*it].worst + best;
+                longest[*it] = SatAdd(nodeCost[*it].worst, best);
             }
             total.worst = order.empty() ? 0 : longest[nodeOf(header)];
             return total;
