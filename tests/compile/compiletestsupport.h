@@ -62,3 +62,18 @@ inline QList<QStringList> LoggedArguments(const QString& LogPath)
         }
     return Runs;
 }
+
+// The process ids of the runs that had arguments (compiles, not banner runs), in order.
+inline QList<pid_t> LoggedCompilePids(const QString& LogPath)
+{
+    QList<pid_t> Pids;
+    bool bWithArguments = false;
+    for (const QByteArray& Line : ReadFileBytes(LogPath).split('\n'))
+    {
+        if (Line.startsWith("ARGS"))
+            bWithArguments = Line.size() > 4;
+        else if (Line.startsWith("PID ") && bWithArguments)
+            Pids.append(pid_t(Line.mid(4).toLong()));
+    }
+    return Pids;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// CCompiler is one compile job: it takes the text of a document, writes it to a temporary file,
+// runs the selected compiler on it (an effect file shader by shader) and sends back one
+// SCompileResult with the log, the per-line cycle estimates, the disassembly and the profile
+// figures. A job serves one request. It lives on the compile worker thread and may be cancelled
+// from the GUI thread at any time, which kills the running compiler and suppresses the result.
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <map>
+
+#include "compile/compileresult.h"
+#include "core/orvthash.h"
+#include "core/orvtstring.h"
+#include "doctypes/shaderdoctype.h"
+
+class CCommandRunner;
+
+class CCompiler : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CCompiler(QObject* pParent = nullptr);
+    ~CCompiler() override;
+
+    // Kills the running compiler, if any; the job then ends with FinishedCompile() instead of a result.
+    void Cancel();
+
+    // Cancel() and, in addition, make sure the job is deleted once it has ended, whether it is still
+    // running, waiting for its request or already finished.
+    void CancelAndDispose();
+
+    // Set before the request is queued, never while the job runs. A custom command line replaces
+    // the generated one (with "<OEFShaders>" standing for the per-shader files of an effect file).
+    // The compiler path and the temporary directory are copies taken with the request, so the job
+    // never reads settings that the GUI thread may change meanwhile.
+    void SetCommandLine(const CORVTString& CommandLine);
+    void SetCompilerPath(const CORVTString& CompilerPath);
+    void SetTempDirectory(const CORVTString& TempDirectory);
+
+    // Jobs alive in the process; lets the owner and the tests see that none outlives its request.
+    static int LiveJobCount();
+
+public slots:
+    void OnCompile(CORVTHash PanelID, uint CompileKey, QString Contents, EShaderDocType eType, uint uiFlags);
+
+signals:
+    void PanelCompiled(CORVTHash PanelID, uint CompileKey, SCompileResult Results);
+    void FinishedCompile(CORVTHash PanelID, uint CompileKey);
+    void FinishedCompile();
+
+private:
+    void CompileEffect(const CORVTString& Text);
+    void CompileShader(const CORVTString& Text, const CORVTString& Name, uint32_t uiStage, int iIndex, int iLineOffset);
+    void ParseProfile(const CORVTString& ProfilePath, int iLineOffset, int iIndex);
+    void ParsePerformanceEstimate(const QString& Output, int iIndex);
+    void AppendCompilerText(const CORVTString& Output, const char* pMarker, int iLineOffset);
+    SCompileResult::SProfile& Record(int iIndex);
+    bool IsCancelled();
+    // Ends the request: marks the job as ended and, when it was asked to, schedules its deletion.
+    void End();
+
+    EShaderDocType m_eType;
+    uint32_t m_uiFlags;
+    CORVTString m_BaseName;
+    CORVTString m_CommandLine;
+    CORVTString m_CompilerPath;
+    CORVTString m_TempDirectory;
+    CORVTString m_PrivateDirectory;
+    CORVTString m_PrivateDirectoryError;
+    bool m_bPrivateDirectoryReady;
+    int m_iDocumentLines;
+    SCompileResult m_Result;
+    std::map<int, SCompileResult::SProfile> m_Shaders;
+
+    QMutex m_Lock; // guards the four members below
+    bool m_bCancelled;
+    bool m_bBusy;
+    bool m_bEnded;
+    bool m_bDisposeWhenEnded;
+    CCommandRunner* m_pRunner;
+
+    static std::atomic<int> s_iLiveJobs;
+};
