@@ -124,10 +124,12 @@ CHighlightEngine::CHighlightEngine()
         return RuleSets()[a].uiRuleType < RuleSets()[b].uiRuleType;
     });
 
+    std::fill(std::begin(m_iBitOfRuleType), std::end(m_iBitOfRuleType), -1);
     for (unsigned int uiBit = 0; uiBit < RuleSetCount; ++uiBit)
     {
         const SRuleSet& Set = RuleSets()[uiOrder[uiBit]];
         m_SetRuleType[uiBit] = Set.uiRuleType;
+        m_iBitOfRuleType[Set.uiRuleType] = static_cast<int>(uiBit);
         m_SetMask[uiBit] = Set.uiMask;
         for (unsigned int i = 0; i < Set.uiCount; ++i)
         {
@@ -249,9 +251,11 @@ int CHighlightEngine::BaseRules(QStringView Text, uint32_t uiType, SHighlightRes
     const QChar* pText = Text.data();
     uint8_t* pTypes = Result.RuleTypes.data();
 
-    // First pass: the level of every character, the highest matching set bit + 1 (0: none), which
-    // is what applying the sets in ascending rule type leaves behind.
-    std::memset(pTypes, 0, static_cast<size_t>(iLength));
+    // Every character starts with the code format; a word that a list holds takes the rule type
+    // of the highest set holding it, which is what applying the sets in ascending rule type
+    // leaves behind.
+    const uint8_t uiCode = static_cast<uint8_t>(CodeRuleType(uiType));
+    std::memset(pTypes, uiCode, static_cast<size_t>(iLength));
     const uint16_t uiActive = ActiveSets(uiType);
     uint16_t uiMatched = 0;
     if (uiActive)
@@ -290,7 +294,6 @@ int CHighlightEngine::BaseRules(QStringView Text, uint32_t uiType, SHighlightRes
             }
             const qsizetype iRunLength = i - iStart;
             uint16_t uiSets = 0;
-            qsizetype iMatchEnd = i;
             if (bAscii && iRunLength <= static_cast<qsizetype>(MaxWordLength))
                 uiSets = LookupWord(pText + iStart, static_cast<unsigned int>(iRunLength), uiHash) & uiActive;
 
@@ -298,23 +301,21 @@ int CHighlightEngine::BaseRules(QStringView Text, uint32_t uiType, SHighlightRes
             // that is not a square bracket, and a word character right after it.
             if (bTexture && iRunLength >= 7 && QStringView(pText + iStart, 7) == u"TEXTURE")
             {
+                int iWidth;
                 if (iRunLength > 7)
                 {
-                    int iWidth;
                     CodePointAt(pText, iLength, iStart + 7, iWidth);
                     if (iStart + 7 + iWidth == i)
                         uiSets |= static_cast<uint16_t>(1u << m_iTextureBit);
                 }
                 else if (i < iLength && pText[i] != QLatin1Char('[') && pText[i] != QLatin1Char(']'))
                 {
-                    int iWidth;
                     CodePointAt(pText, iLength, i, iWidth);
                     if (IsWordAt(pText, iLength, i + iWidth))
                     {
-                        const uint8_t uiLevel = static_cast<uint8_t>(m_iTextureBit + 1);
-                        for (qsizetype j = i; j < i + iWidth; ++j)
-                            pTypes[j] = std::max(pTypes[j], uiLevel);
-                        uiMatched |= static_cast<uint16_t>(1u << m_iTextureBit);
+                        // No word list holds a non-word character, so only a tag can rise above.
+                        std::memset(pTypes + i, static_cast<uint8_t>(m_SetRuleType[m_iTextureBit]),
+                                    static_cast<size_t>(iWidth));
                         uiSets |= static_cast<uint16_t>(1u << m_iTextureBit);
                     }
                 }
@@ -332,30 +333,22 @@ int CHighlightEngine::BaseRules(QStringView Text, uint32_t uiType, SHighlightRes
             if (uiSets)
             {
                 uiMatched |= uiSets;
-                const uint8_t uiLevel = static_cast<uint8_t>(32 - __builtin_clz(uiSets));
-                std::memset(pTypes + iStart, uiLevel, static_cast<size_t>(iMatchEnd - iStart));
+                const unsigned int uiTop = 31u - static_cast<unsigned int>(__builtin_clz(uiSets));
+                std::memset(pTypes + iStart, static_cast<uint8_t>(m_SetRuleType[uiTop]),
+                            static_cast<size_t>(iRunLength));
             }
         }
 
+        // A whole-line section tag goes over everything but the sets applied after it.
         if (m_iTagBit >= 0 && (uiActive & (1u << m_iTagBit)) && IsSectionTagLine(Text))
         {
-            const uint8_t uiLevel = static_cast<uint8_t>(m_iTagBit + 1);
+            const uint8_t uiTag = static_cast<uint8_t>(m_SetRuleType[m_iTagBit]);
             for (qsizetype j = 0; j < iLength; ++j)
-                pTypes[j] = std::max(pTypes[j], uiLevel);
+                if (m_iBitOfRuleType[pTypes[j]] <= m_iTagBit)
+                    pTypes[j] = uiTag;
             uiMatched |= static_cast<uint16_t>(1u << m_iTagBit);
         }
     }
-
-    // Levels become rule types; characters no word list matched take the code format.
-    uint8_t uiLevelType[RuleSetCount + 1];
-    uiLevelType[0] = static_cast<uint8_t>(CodeRuleType(uiType));
-    for (unsigned int uiBit = 0; uiBit < RuleSetCount; ++uiBit)
-        uiLevelType[uiBit + 1] = static_cast<uint8_t>(m_SetRuleType[uiBit]);
-    if (uiMatched)
-        for (qsizetype j = 0; j < iLength; ++j)
-            pTypes[j] = uiLevelType[pTypes[j]];
-    else
-        std::memset(pTypes, uiLevelType[0], static_cast<size_t>(iLength));
 
     if (uiType & eDocShaderMask)
     {
@@ -469,11 +462,19 @@ void CHighlightEngine::HighlightLine(QStringView Text, uint32_t uiType, int iPre
                                      SHighlightResult& Result) const
 {
     Result.iBlockDataRuleType = -1;
-    Result.RuleTypes.assign(static_cast<size_t>(Text.size()), SHighlightResult::NoFormat);
+    // Every pass below writes every character; only plain text keeps the no-format marks.
+    Result.RuleTypes.resize(static_cast<size_t>(Text.size()));
     if (uiType & eDocShaderMask)
+    {
         ShaderPass(Text, uiType, iPreviousState, iCurrentState, Result);
+    }
     else if (uiType & eDocEffectMask)
+    {
         EffectPass(Text, iPreviousState, Result);
+    }
     else
+    {
+        std::fill(Result.RuleTypes.begin(), Result.RuleTypes.end(), SHighlightResult::NoFormat);
         Result.iState = iCurrentState; // plain text and unknown types: nothing changes
+    }
 }

@@ -71,12 +71,13 @@ private:
     // The base format, the word lists, numbers, preprocessor lines and single-line comments.
     // Returns the lowest set bit that matched anywhere (for the effect-file background), or -1.
     int BaseRules(QStringView Text, uint32_t uiType, SHighlightResult& Result) const;
-    // The level (set bit + 1) a line that is one whole section tag gets, or 0.
+    // Whether the line is one section tag ("[TEXTURES]", "  [/EFFECT] ") and nothing else.
     bool IsSectionTagLine(QStringView Text) const;
 
     SWordEntry m_Table[TableSize];
     unsigned int m_SetRuleType[HighlightRules::RuleSetCount]; // by set bit
     uint32_t m_SetMask[HighlightRules::RuleSetCount];         // by set bit
+    int m_iBitOfRuleType[256];                                // -1: no set has the rule type
     int m_iTextureBit = -1; // the set holding the TEXTURE pattern
     int m_iColorBit = -1;   // the set holding the COLOR pattern
     int m_iTagBit = -1;     // the set holding the section tags

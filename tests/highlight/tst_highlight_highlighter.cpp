@@ -1,0 +1,274 @@
+// CShaderHighlighter on real documents laid out as the editor lays them out: the formats, block
+// states and effect-file backgrounds equal those of the literal rules, on whole files and after
+// edits; the document type is asked for before every block; a scheme change shows after a
+// re-highlight.
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextDocumentLayout>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtTest>
+#include <memory>
+
+#include "doctypes/shaderdoctype.h"
+#include "highlight/highlightrules.h"
+#include "highlight/shaderhighlightcontroller.h"
+#include "highlight/shaderhighlighter.h"
+#include "highlight/syntaxelement.h"
+#include "highlight/textblockoefdata.h"
+#include "literalhighlighter.h"
+
+namespace
+{
+QList<QTextCharFormat> SchemeFormats()
+{
+    QList<QTextCharFormat> Formats;
+    for (unsigned int i = 0; i < SyntaxElementCount; ++i)
+        Formats.append(CShaderHighlightController::Get()->GetFormat(i));
+    return Formats;
+}
+
+std::unique_ptr<QTextDocument> MakeDocument(const QString& Text)
+{
+    auto pDocument = std::make_unique<QTextDocument>();
+    pDocument->setDocumentLayout(new QPlainTextDocumentLayout(pDocument.get()));
+    pDocument->setPlainText(Text);
+    return pDocument;
+}
+
+// The format of every character of a block, as the layout holds it.
+QList<QTextCharFormat> FormatsOf(const QTextBlock& Block)
+{
+    QList<QTextCharFormat> PerCharacter(Block.length() - 1);
+    for (const QTextLayout::FormatRange& Range : Block.layout()->formats())
+        for (int i = Range.start; i < Range.start + Range.length && i < PerCharacter.size(); ++i)
+            PerCharacter[i] = Range.format;
+    return PerCharacter;
+}
+
+QString BackgroundOf(const QTextBlock& Block)
+{
+    const auto* pData = dynamic_cast<const CTextBlockOEFData*>(Block.userData());
+    return pData ? pData->GetFormat().background().color().name() : QStringLiteral("none");
+}
+
+// Empty when the two documents are highlighted alike; else what differs first.
+QString Compare(const QTextDocument& Ours, const QTextDocument& Literal, bool bBackgrounds, bool bStates = true)
+{
+    if (Ours.blockCount() != Literal.blockCount())
+        return QStringLiteral("block counts differ");
+    for (QTextBlock A = Ours.begin(), B = Literal.begin(); A.isValid(); A = A.next(), B = B.next())
+    {
+        const QString Where = QStringLiteral("line %1 \"%2\": ").arg(A.blockNumber() + 1).arg(A.text());
+        if (FormatsOf(A) != FormatsOf(B))
+            return Where + QStringLiteral("formats differ");
+        if (bStates && A.userState() != B.userState())
+            return Where + QStringLiteral("state %1, literal %2").arg(A.userState()).arg(B.userState());
+        if (bBackgrounds && BackgroundOf(A) != BackgroundOf(B))
+            return Where + QStringLiteral("background %1, literal %2").arg(BackgroundOf(A), BackgroundOf(B));
+    }
+    return QString();
+}
+
+QString ReadFile(const QString& Path)
+{
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
+}
+
+uint32_t TypeOfFile(const QString& Path, const QString& Text)
+{
+    const QString Extension = QFileInfo(Path).suffix();
+    if (Extension == QLatin1String("vert"))
+        return eDocGLSLVertex;
+    if (Extension == QLatin1String("frag"))
+        return eDocGLSLFragment;
+    return DetectDocumentType(Text.toLocal8Bit().constData(), CORVTString(Extension.toLatin1().constData()));
+}
+
+// One highlighted document of each kind, edited alike.
+struct SPair
+{
+    std::unique_ptr<QTextDocument> pOurs, pLiteral;
+    std::unique_ptr<CShaderHighlighter> pOurHighlighter;
+    std::unique_ptr<CLiteralShaderHighlighter> pLiteralHighlighter;
+
+    SPair(const QString& Text, uint32_t uiType)
+        : pOurs(MakeDocument(Text)), pLiteral(MakeDocument(Text)),
+          pOurHighlighter(new CShaderHighlighter(pOurs.get(), static_cast<EShaderDocType>(uiType))),
+          pLiteralHighlighter(new CLiteralShaderHighlighter(pLiteral.get(), uiType, SchemeFormats()))
+    {
+        pOurHighlighter->rehighlight();
+        pLiteralHighlighter->rehighlight();
+    }
+    void Insert(int iPosition, const QString& Text)
+    {
+        for (QTextDocument* pDocument : {pOurs.get(), pLiteral.get()})
+        {
+            QTextCursor Cursor(pDocument);
+            Cursor.setPosition(iPosition);
+            Cursor.insertText(Text);
+        }
+    }
+    void Remove(int iPosition, int iCount)
+    {
+        for (QTextDocument* pDocument : {pOurs.get(), pLiteral.get()})
+        {
+            QTextCursor Cursor(pDocument);
+            Cursor.setPosition(iPosition);
+            Cursor.setPosition(iPosition + iCount, QTextCursor::KeepAnchor);
+            Cursor.removeSelectedText();
+        }
+    }
+    void SetType(uint32_t uiType)
+    {
+        pOurHighlighter->SetDocumentType(static_cast<EShaderDocType>(uiType));
+        pLiteralHighlighter->SetDocumentType(uiType);
+        pOurHighlighter->rehighlight();
+        pLiteralHighlighter->rehighlight();
+    }
+    // The literal rules on a fresh document of the same text: what the backgrounds should be.
+    QString CompareWithFresh(uint32_t uiType) const
+    {
+        auto pFresh = MakeDocument(pOurs->toPlainText());
+        CLiteralShaderHighlighter Fresh(pFresh.get(), uiType, SchemeFormats());
+        Fresh.rehighlight();
+        return Compare(*pOurs, *pFresh, true, false);
+    }
+};
+} // namespace
+
+class CShaderHighlighterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filesMatchLiteral_data();
+    void filesMatchLiteral();
+    void editsMatchLiteral();
+    void codeSectionDropsStaleBackground();
+    void typeIsAskedForEveryBlock();
+    void plainTextHasNoFormats();
+    void schemeChangeShowsAfterRehighlight();
+};
+
+void CShaderHighlighterTest::filesMatchLiteral_data()
+{
+    QTest::addColumn<QString>("Path");
+    const QDir Input(QFINDTESTDATA("input"));
+    for (const QString& Name : Input.entryList(QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(Name)) << Input.filePath(Name);
+}
+
+void CShaderHighlighterTest::filesMatchLiteral()
+{
+    QFETCH(QString, Path);
+    const QString Text = ReadFile(Path);
+    const SPair Pair(Text, TypeOfFile(Path, Text));
+    const QString Difference = Compare(*Pair.pOurs, *Pair.pLiteral, true);
+    QVERIFY2(Difference.isEmpty(), qPrintable(Difference));
+}
+
+void CShaderHighlighterTest::editsMatchLiteral()
+{
+    struct
+    {
+        const char* pFile;
+        uint32_t uiType;
+    } const Files[] = {{"skinning.vsh", eDocGLSLESVertex}, {"reduce.cl", eDocOpenCLKernel}, {"bloom.oef", eDocOEFGLSLES}};
+    for (const auto& File : Files)
+    {
+        SPair Pair(ReadFile(QFINDTESTDATA(QStringLiteral("input/") + File.pFile)), File.uiType);
+        const auto Check = [&](const char* pStep) {
+            const QString Difference = Compare(*Pair.pOurs, *Pair.pLiteral, false);
+            QVERIFY2(Difference.isEmpty(), qPrintable(QStringLiteral("%1, %2: %3").arg(File.pFile, pStep, Difference)));
+            const QString Backgrounds = Pair.CompareWithFresh(Pair.pOurHighlighter->GetDocumentType());
+            QVERIFY2(Backgrounds.isEmpty(), qPrintable(QStringLiteral("%1, %2: %3").arg(File.pFile, pStep, Backgrounds)));
+        };
+        Check("as loaded");
+        Pair.Insert(0, QStringLiteral("/* "));
+        Check("unclosed comment on line 1");
+        if (File.uiType & eDocShaderMask)
+            QCOMPARE(FormatsOf(Pair.pOurs->findBlockByNumber(1)).first(),
+                     CShaderHighlightController::Get()->GetFormat(HighlightRules::CommentRuleType(File.uiType)));
+        const int iThird = Pair.pOurs->findBlockByNumber(2).position();
+        Pair.Insert(iThird, QStringLiteral("*/"));
+        Check("comment closed on line 3");
+        Pair.Remove(0, 3);
+        Check("comment marker removed");
+        Pair.Insert(Pair.pOurs->findBlockByNumber(5).position(), QStringLiteral("[GLSL_CODE]\nFILTER = LINEAR\n"));
+        Check("code section opened");
+        Pair.Insert(Pair.pOurs->findBlockByNumber(7).position(), QStringLiteral("[/GLSL_CODE]\n"));
+        Check("code section closed");
+        Pair.SetType(eDocHLSLFX);
+        Check("type changed to HLSL");
+        Pair.SetType(File.uiType);
+        Check("type changed back");
+    }
+}
+
+void CShaderHighlighterTest::codeSectionDropsStaleBackground()
+{
+    auto pDocument = MakeDocument(QStringLiteral("x\nFILTER = LINEAR"));
+    CShaderHighlighter Highlighter(pDocument.get(), eDocOEFGLSLES);
+    Highlighter.rehighlight();
+    const QTextBlock Line = pDocument->findBlockByNumber(1);
+    QCOMPARE(BackgroundOf(Line), CShaderHighlightController::Get()->GetFormat(HighlightRules::eRuleOEFKeyword)
+                                     .background()
+                                     .color()
+                                     .name());
+    // The line moves into a code section: it is GLSL:ES now and carries no effect background.
+    QTextCursor Cursor(pDocument.get());
+    Cursor.insertText(QStringLiteral("[GLSL_CODE]\n"));
+    QCOMPARE(pDocument->findBlockByNumber(2).text(), QStringLiteral("FILTER = LINEAR"));
+    QCOMPARE(BackgroundOf(pDocument->findBlockByNumber(2)), QStringLiteral("none"));
+    QCOMPARE(FormatsOf(pDocument->findBlockByNumber(2)).first(),
+             CShaderHighlightController::Get()->GetFormat(HighlightRules::eRuleGLSLESCode));
+}
+
+void CShaderHighlighterTest::typeIsAskedForEveryBlock()
+{
+    auto pDocument = MakeDocument(QStringLiteral("int a;\nint b;\nint c;"));
+    CShaderHighlighter Highlighter(pDocument.get(), eDocGLSLESFragment);
+    QSignalSpy Requests(&Highlighter, &CShaderHighlighter::RequestDocumentType);
+    // The owner answers with the document's type of the moment.
+    connect(&Highlighter, &CShaderHighlighter::RequestDocumentType, this,
+            [](CShaderHighlighter* pSender) { pSender->SetDocumentType(eDocOpenCLKernel); });
+    Highlighter.rehighlight();
+    QCOMPARE(Requests.count(), 3);
+    QCOMPARE(Requests.at(0).at(0).value<CShaderHighlighter*>(), &Highlighter);
+    QCOMPARE(FormatsOf(pDocument->lastBlock()).first(),
+             CShaderHighlightController::Get()->GetFormat(HighlightRules::eRuleOpenCLType));
+}
+
+void CShaderHighlighterTest::plainTextHasNoFormats()
+{
+    auto pDocument = MakeDocument(QStringLiteral("vec4 x; // c\n/* y"));
+    CShaderHighlighter Highlighter(pDocument.get(), eDocGLSLESFragment);
+    Highlighter.rehighlight();
+    QVERIFY(!pDocument->begin().layout()->formats().isEmpty());
+    Highlighter.SetDocumentType(eDocPlainText);
+    Highlighter.rehighlight();
+    for (QTextBlock Block = pDocument->begin(); Block.isValid(); Block = Block.next())
+        QVERIFY(Block.layout()->formats().isEmpty());
+}
+
+void CShaderHighlighterTest::schemeChangeShowsAfterRehighlight()
+{
+    auto pDocument = MakeDocument(QStringLiteral("vec4 x;"));
+    CShaderHighlighter Highlighter(pDocument.get(), eDocGLSLESFragment);
+    Highlighter.rehighlight();
+    CShaderHighlightController* pScheme = CShaderHighlightController::Get();
+    connect(pScheme, &CShaderHighlightController::SyntaxColoursChanged, &Highlighter, &QSyntaxHighlighter::rehighlight);
+    const QTextCharFormat Green = CShaderHighlightController::MakeFormat(qRgb(0, 200, 0), qRgb(10, 10, 10), true, false);
+    pScheme->OnSyntaxColourChanged(HighlightRules::eRuleGLSLESType, Green);
+    pScheme->SaveColours();
+    QCOMPARE(FormatsOf(pDocument->begin()).first(), Green);
+}
+
+QTEST_MAIN(CShaderHighlighterTest)
+#include "tst_highlight_highlighter.moc"
