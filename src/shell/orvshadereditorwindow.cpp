@@ -1,5 +1,6 @@
 #include "shell/orvshadereditorwindow.h"
 
+#include "compile/shadereditcontroller.h"
 #include "doctypes/doctypecatalogue.h"
 #include "doctypes/newshaderfiledialog.h"
 #include "editor/findreplace.h"
@@ -82,12 +83,14 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     m_pEditorArea = CreateEditorArea();
     m_pUi->centralLayout->addWidget(m_pEditorArea, 1);
 
-    AddResultDock(kTextOutputTitle, CreateLogView(), Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea,
-                  kTextShowOutput);
-    AddResultDock(kTextProfileTitle, CreateProfileView(), Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea,
-                  kTextShowProfile);
-    m_pASMDock = AddResultDock(kTextAsmTitle, CreateASMView(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea,
+    CShaderEditLogOutput* pLog = CreateLogView();
+    CShaderEditProfileOutput* pProfile = CreateProfileView();
+    CShaderEditASMOutput* pASM = CreateASMView();
+    AddResultDock(kTextOutputTitle, pLog, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, kTextShowOutput);
+    AddResultDock(kTextProfileTitle, pProfile, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, kTextShowProfile);
+    m_pASMDock = AddResultDock(kTextAsmTitle, pASM, Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea,
                                Qt::RightDockWidgetArea, kTextShowAsm);
+    ConnectResultViews(pLog, pProfile, pASM);
 
     // Key codes rather than translated texts, so that the indentation keys work in every language.
     m_pUi->actionOutdent_Selection->setShortcut(QKeySequence(Qt::Key_Tab));
@@ -97,10 +100,14 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
 
     ConnectFindBar();
+    connect(CShaderEditController::GetInstance(), &CShaderEditController::CompilerFlagsChanged, this,
+            &ORVShaderEditorWindow::OnCompilerFlagsChanged);
 
     const QStringList Arguments = QCoreApplication::arguments();
     if (Arguments.size() > 1 && QFileInfo(Arguments.at(1)).isFile())
         OpenInEditor(Arguments.at(1));
+
+    OnCompilerFlagsChanged(CShaderEditController::GetInstance()->GetSupportedCompilerFlags());
 }
 
 ORVShaderEditorWindow::~ORVShaderEditorWindow()
@@ -115,26 +122,43 @@ QWidget* ORVShaderEditorWindow::CreateEditorArea()
     return pArea;
 }
 
-QWidget* ORVShaderEditorWindow::CreateLogView()
+// The views are created without a parent; the dock containers take them over.
+CShaderEditLogOutput* ORVShaderEditorWindow::CreateLogView()
 {
     return new CShaderEditLogOutput;
 }
 
-QWidget* ORVShaderEditorWindow::CreateProfileView()
+CShaderEditProfileOutput* ORVShaderEditorWindow::CreateProfileView()
 {
     return new CShaderEditProfileOutput;
 }
 
-QWidget* ORVShaderEditorWindow::CreateASMView()
+CShaderEditASMOutput* ORVShaderEditorWindow::CreateASMView()
 {
     return new CShaderEditASMOutput;
 }
 
 CDocTypeCatalogue& ORVShaderEditorWindow::Catalogue()
 {
-    if (!m_pCatalogue)
-        m_pCatalogue = std::make_unique<CDocTypeCatalogue>();
-    return *m_pCatalogue;
+    return CShaderEditController::GetInstance()->GetDocTypeCatalogue();
+}
+
+void ORVShaderEditorWindow::ConnectResultViews(CShaderEditLogOutput* pLog, CShaderEditProfileOutput* pProfile,
+                                               CShaderEditASMOutput* pASM)
+{
+    CShaderEditController* pController = CShaderEditController::GetInstance();
+    pLog->SetCompilerSettings(pController->GetCompilerSettings());
+    connect(pController, &CShaderEditController::CompileOutputChanged, pLog, &QPlainTextEdit::setPlainText);
+    connect(pController, &CShaderEditController::CompilerSettingsChanged, pLog,
+            &CShaderEditLogOutput::OnCompilerSettingsChanged);
+    connect(pController, &CShaderEditController::ClearCompileOutput, pLog, &QPlainTextEdit::clear);
+    connect(pController, &CShaderEditController::ClearCompileOutput, pASM, &CShaderEditASMOutput::OnClearResults);
+    connect(pController, &CShaderEditController::ClearCompileOutput, pProfile,
+            &CShaderEditProfileOutput::OnClearResults);
+    connect(pController, &CShaderEditController::CompileProfileChanged, pASM,
+            &CShaderEditASMOutput::OnCompileResults);
+    connect(pController, &CShaderEditController::CompileProfileChanged, pProfile,
+            &CShaderEditProfileOutput::OnCompileResults);
 }
 
 QDockWidget* ORVShaderEditorWindow::AddResultDock(unsigned int uiTitle, QWidget* pContent,

@@ -15,6 +15,9 @@
 
 class CDocTypeCatalogue;
 class CFindReplace;
+class CShaderEditASMOutput;
+class CShaderEditLogOutput;
+class CShaderEditProfileOutput;
 class QComboBox;
 class QDockWidget;
 class QLabel;
@@ -77,15 +80,17 @@ protected:
 private:
     // The editor area below the find bar, and the contents of the three result docks.
     QWidget* CreateEditorArea();
-    QWidget* CreateLogView();
-    QWidget* CreateProfileView();
-    QWidget* CreateASMView();
+    CShaderEditLogOutput* CreateLogView();
+    CShaderEditProfileOutput* CreateProfileView();
+    CShaderEditASMOutput* CreateASMView();
 
     QDockWidget* AddResultDock(unsigned int uiTitle, QWidget* pContent, Qt::DockWidgetAreas eAllowed,
                                Qt::DockWidgetArea eInitial, unsigned int uiToggleText);
     void CreateStatusBar();
-    // The document-type catalogue shared by the type selector and the file dialogs.
+    // The compile controller's document-type catalogue, behind the type selector and the file dialogs.
     CDocTypeCatalogue& Catalogue();
+    void ConnectResultViews(CShaderEditLogOutput* pLog, CShaderEditProfileOutput* pProfile,
+                            CShaderEditASMOutput* pASM);
     void ConnectCommands();
     void ConnectFindBar();
     // Asks the desktop to show a document with its default viewer; false when that is not possible.
@@ -102,7 +107,6 @@ private:
     void WriteShowSplash(bool bShow);
 
     Ui::ORVShaderEditorWindow* m_pUi = nullptr;
-    std::unique_ptr<CDocTypeCatalogue> m_pCatalogue;
     QDockWidget* m_pASMDock = nullptr;
     CFindReplace* m_pFindBar = nullptr;
     QWidget* m_pEditorArea = nullptr;

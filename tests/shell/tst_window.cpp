@@ -4,6 +4,7 @@
 #include "resources/orvresources.h"
 #include "shell/aboutbox.h"
 #include "shell/orvshadereditorwindow.h"
+#include "compile/shadereditcontroller.h"
 #include "doctypes/newshaderfiledialog.h"
 #include "editor/findreplace.h"
 
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSignalSpy>
@@ -275,13 +277,27 @@ private slots:
         QCOMPARE(int(m_pWindow->dockWidgetArea(pDock)), area);
         QCOMPARE(pDock->toggleViewAction()->text(), toggleText);
         QCOMPARE(pDock->layoutDirection(), Qt::LeftToRight);
-        QVERIFY(!pDock->isHidden());
+        // The assembly dock is shown only while the selected compiler writes Tarn assembly.
+        const bool bAssembly = (CShaderEditController::GetInstance()->GetSupportedCompilerFlags() & 32) != 0;
+        QCOMPARE(pDock->isHidden(), name == QStringLiteral("Tarn ASMDockWidget") && !bAssembly);
+        QCOMPARE(pDock->toggleViewAction()->isEnabled(), name != QStringLiteral("Tarn ASMDockWidget") || bAssembly);
         // The view sits alone in a plain container without margins.
         auto* pLayout = qobject_cast<QHBoxLayout*>(pDock->widget()->layout());
         QVERIFY(pLayout);
         QCOMPARE(pLayout->count(), 1);
         QCOMPARE(pLayout->spacing(), 0);
         QCOMPARE(pLayout->contentsMargins(), QMargins());
+    }
+
+    void logViewFollowsTheCompileController()
+    {
+        auto* pLog = m_pWindow->findChild<QDockWidget*>("OutputDockWidget")->findChild<QPlainTextEdit*>("ShaderEditLogOutput");
+        QVERIFY(pLog);
+        CShaderEditController* pController = CShaderEditController::GetInstance();
+        emit pController->CompileOutputChanged(QStringLiteral("ERROR: 0:7: 'x' : undeclared identifier\n"));
+        QCOMPARE(pLog->toPlainText(), QStringLiteral("ERROR: 0:7: 'x' : undeclared identifier\n"));
+        emit pController->ClearCompileOutput();
+        QVERIFY(pLog->toPlainText().isEmpty());
     }
 
     void bottomCornersBelongToBottomDocks()
@@ -398,9 +414,26 @@ private slots:
         QMetaObject::invokeMethod(m_pWindow.get(), "OnCompilerFlagsChanged", Q_ARG(uint, 8u | 16u));
         QVERIFY(pDock->isHidden());
         QVERIFY(!pDock->toggleViewAction()->isEnabled());
-        QMetaObject::invokeMethod(m_pWindow.get(), "OnCompilerFlagsChanged", Q_ARG(uint, 32u));
+        // A change announced by the compile controller shows the dock at once.
+        emit CShaderEditController::GetInstance()->CompilerFlagsChanged(32u | 8u);
         QVERIFY(pDock->isVisible());
         QVERIFY(pDock->toggleViewAction()->isEnabled());
+    }
+
+    void raiseRequestRestoresTheWindow_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("minimised") << int(Qt::WindowMinimized);
+        QTest::newRow("maximised") << int(Qt::WindowMaximized);
+    }
+    void raiseRequestRestoresTheWindow()
+    {
+        QFETCH(int, state);
+        m_pWindow->show();
+        m_pWindow->setWindowState(Qt::WindowStates(state));
+        m_pWindow->ReceiveAppMessage(QStringLiteral("raisebanana"));
+        QVERIFY(m_pWindow->isVisible());
+        QCOMPARE(m_pWindow->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), Qt::WindowNoState);
     }
 
     void dragEnterAcceptsOnlyUriLists()
