@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -192,8 +193,7 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
 
     const int64_t iDeadline = m_iTimeoutMs > 0 ? MonotonicMs() + m_iTimeoutMs : 0;
     bool bFailed = false;
-    static constexpr size_t kReadSize = 64 * 1024;
-    char aBuffer[kReadSize];
+    static constexpr qsizetype kReadSize = 64 * 1024;
     for (;;)
     {
         if (m_bCancelled.load())
@@ -224,26 +224,27 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
         if (iReady == 0)
             continue;
 
-        const ssize_t iCount = read(iRead, aBuffer, kReadSize);
-        if (iCount < 0)
+        // Read straight into the collected text and drop carriage returns in place.
+        const qsizetype iOld = Collected.size();
+        if (Collected.capacity() - iOld < kReadSize)
+            Collected.reserve(std::max(Collected.capacity() * 2, iOld + kReadSize));
+        Collected.resize(iOld + kReadSize);
+        char* pPiece = Collected.data() + iOld;
+        const ssize_t iCount = read(iRead, pPiece, size_t(kReadSize));
+        if (iCount <= 0)
         {
-            if (errno == EINTR || errno == EAGAIN)
+            Collected.resize(iOld);
+            if (iCount < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            bFailed = true;
-            break;
+            if (iCount < 0)
+                bFailed = true;
+            break; // 0: the child closed its output
         }
-        if (iCount == 0)
-            break; // the child closed its output
-
-        const char* pBegin = aBuffer;
-        const char* pEnd = aBuffer + iCount;
-        while (pBegin < pEnd)
-        {
-            const char* pCR = static_cast<const char*>(memchr(pBegin, '\r', size_t(pEnd - pBegin)));
-            const char* pStop = pCR ? pCR : pEnd;
-            Collected.append(pBegin, qsizetype(pStop - pBegin));
-            pBegin = pCR ? pCR + 1 : pEnd;
-        }
+        char* pCR = static_cast<char*>(memchr(pPiece, '\r', size_t(iCount)));
+        char* pEnd = pPiece + iCount;
+        if (pCR)
+            pEnd = std::remove(pCR, pEnd, '\r');
+        Collected.resize(iOld + (pEnd - pPiece));
     }
 
     close(iRead);

@@ -116,15 +116,20 @@ void CCompiler::Cancel()
 
 void CCompiler::CancelAndDispose()
 {
-    QMutexLocker Locker(&m_Lock);
-    if (m_bBusy && m_pRunner)
-        m_pRunner->Cancel();
-    m_bCancelled = true;
-    // Decided under the lock, so that exactly one side schedules the deletion.
-    if (m_bEnded)
+    bool bEnded = false;
+    {
+        QMutexLocker Locker(&m_Lock);
+        if (m_bBusy && m_pRunner)
+            m_pRunner->Cancel();
+        m_bCancelled = true;
+        // Decided under the lock, so that exactly one side schedules the deletion.
+        bEnded = m_bEnded;
+        if (!bEnded)
+            m_bDisposeWhenEnded = true;
+    }
+    // Outside the lock: the worker may delete the job the moment the request is posted.
+    if (bEnded)
         deleteLater();
-    else
-        m_bDisposeWhenEnded = true;
 }
 
 bool CCompiler::IsCancelled()
@@ -135,9 +140,13 @@ bool CCompiler::IsCancelled()
 
 void CCompiler::End()
 {
-    QMutexLocker Locker(&m_Lock);
-    m_bEnded = true;
-    if (m_bDisposeWhenEnded)
+    bool bDispose = false;
+    {
+        QMutexLocker Locker(&m_Lock);
+        m_bEnded = true;
+        bDispose = m_bDisposeWhenEnded;
+    }
+    if (bDispose)
         deleteLater();
 }
 

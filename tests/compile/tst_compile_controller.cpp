@@ -3,6 +3,7 @@
 // files with a custom command line, and a clean exit.
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -172,6 +173,26 @@ private slots:
         QVERIFY(!ProcessExists(FirstPid));
         // The second request was cancelled before it ran: only two compiles were started.
         QCOMPARE(CompileRuns().size(), 2);
+    }
+
+    // The panel's next edit cancels a job whose result has arrived but whose end has not been
+    // handled yet: the job is disposed of exactly once and never while it is still in use.
+    void cancelRightAfterTheResult()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QMutex")));
+        CShaderEditController Controller;
+        UseScriptedCompiler(Controller);
+        QSignalSpy Cycles(&Controller, &CShaderEditController::CompileCycleCountChanged);
+        for (int i = 0; i < 40; ++i)
+        {
+            Controller.OnCancelCompile(kPanelA);
+            Controller.OnCompilePanel(kPanelA, QStringLiteral("void main() {}\n"), eDocGLSLESFragment,
+                                      eCompileInvocationBackground);
+            QVERIFY(Cycles.wait(10000));
+        }
+        Controller.OnCancelCompile(kPanelA);
+        QCOMPARE(Cycles.size(), 40);
+        QTRY_COMPARE(CCompiler::LiveJobCount(), 0);
     }
 
     void panelSwitching()

@@ -1,0 +1,202 @@
+// Two figures of the compile pipeline, each against a reference measured in the same run:
+//
+// 1. The editor's own share of a background compile: from the panel's request (its cancel and
+//    RecompileContents, as an edit sends them) to CompileCycleCountChanged, minus the time of
+//    running the same two compiler processes (compile and banner) directly with posix_spawn.
+//    Goal: at most 3 ms median with the scripted compiler.
+// 2. The runner reading 10 MB of output from cat, against reading cat's pipe directly.
+//    Goal: within 1.5 times.
+//
+// Usage: bench_compile [iterations]   (the settings go to a throw-away configuration folder)
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "compile/commandrunner.h"
+#include "compile/compiler.h"
+#include "compile/compilercatalogue.h"
+#include "compile/shadereditcontroller.h"
+
+extern char** environ;
+
+namespace
+{
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0.0 : Values[Values.size() / 2];
+}
+
+// Runs a program with its output in a pipe, reads it to the end and waits for it: the least any
+// caller has to do.
+void RunDirect(const std::vector<QByteArray>& Arguments, std::vector<char>* pSink = nullptr)
+{
+    std::vector<char*> Argv;
+    for (const QByteArray& Argument : Arguments)
+        Argv.push_back(const_cast<char*>(Argument.constData()));
+    Argv.push_back(nullptr);
+    int aPipe[2];
+    if (pipe2(aPipe, O_CLOEXEC) != 0)
+        return;
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, aPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&Actions, aPipe[1], 2);
+    pid_t Pid = -1;
+    posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
+    posix_spawn_file_actions_destroy(&Actions);
+    close(aPipe[1]);
+    static char aBuffer[64 * 1024];
+    for (ssize_t n; (n = read(aPipe[0], aBuffer, sizeof(aBuffer))) > 0;)
+        if (pSink)
+            pSink->insert(pSink->end(), aBuffer, aBuffer + n);
+    close(aPipe[0]);
+    if (Pid > 0)
+        waitpid(Pid, nullptr, 0);
+}
+
+int BackgroundCompileShare(int iIterations, const QString& TempDir)
+{
+    CShaderEditController Controller;
+    Settings::SCompiler Compiler = Controller.GetCompilerSettings();
+    Compiler.GLSLESPath = ORV_SCRIPTED_COMPILER;
+    Compiler.CompilerSelection = kCustomCompilerIndex;
+    Compiler.TempDirectory = QFile::encodeName(TempDir).constData();
+    Controller.SetCompilerSettings(Compiler, Settings::eCompilerGLSLESPath | Settings::eCompilerSelection |
+                                                 Settings::eCompilerTempDirectory);
+    const uint uiFlags = Controller.GetSupportedCompilerFlags();
+
+    QString Text = QStringLiteral("precision mediump float;\nuniform sampler2D sTexture;\nvarying vec2 vCoord;\n"
+                                  "void main()\n{\n");
+    for (int i = 0; i < 40; ++i)
+        Text += QStringLiteral("    vec4 c%1 = texture2D(sTexture, vCoord * %2.0);\n").arg(i).arg(i + 1);
+    Text += QStringLiteral("    gl_FragColor = c0 + c39;\n}\n");
+
+    // The same two runs, done directly: the compile with the same switches, then the banner.
+    CORVTString PrivateDir, Error;
+    GetPrivateTempDirectory(Compiler.TempDirectory, PrivateDir, Error);
+    const QByteArray Input = QByteArray(PrivateDir.c_str()) + "/direct.tmp";
+    const QByteArray Base = QByteArray(PrivateDir.c_str()) + "/direct";
+    QFile InputFile(QString::fromLocal8Bit(Input));
+    InputFile.open(QIODevice::WriteOnly);
+    InputFile.write(Text.toLocal8Bit());
+    InputFile.close();
+    std::vector<QByteArray> CompileArguments = {ORV_SCRIPTED_COMPILER, Input, Base, "-f"};
+    for (const auto& [uiFlag, Name] : GetCompileOptionMap())
+        if (uiFlags & uiFlag)
+            CompileArguments.push_back("-" + QByteArray(Name.c_str()));
+
+    const CORVTHash PanelID(4242u);
+    std::vector<double> Editor, Direct, Share;
+    for (int i = 0; i < iIterations + 5; ++i)
+    {
+        QEventLoop Loop;
+        const QMetaObject::Connection Done =
+            QObject::connect(&Controller, &CShaderEditController::CompileCycleCountChanged, &Loop, &QEventLoop::quit);
+        QElapsedTimer Timer;
+        Timer.start();
+        Controller.OnCancelCompile(PanelID);
+        Controller.OnCompilePanel(PanelID, Text, eDocGLSLESFragment, eCompileInvocationBackground);
+        Loop.exec();
+        const double dEditor = Timer.nsecsElapsed() / 1e6;
+        QObject::disconnect(Done);
+
+        Timer.restart();
+        RunDirect(CompileArguments);
+        RunDirect({ORV_SCRIPTED_COMPILER});
+        const double dDirect = Timer.nsecsElapsed() / 1e6;
+        QFile::remove(QString::fromLocal8Bit(Base + ".prof"));
+        QFile::remove(QString::fromLocal8Bit(Base + ".disasm"));
+        if (i < 5)
+            continue; // warm-up
+        Editor.push_back(dEditor);
+        Direct.push_back(dDirect);
+        Share.push_back(dEditor - dDirect);
+    }
+    QFile::remove(QString::fromLocal8Bit(Input));
+
+    const double dShare = Median(Share);
+    std::printf("background compile (%d runs, flags %u)\n", iIterations, uiFlags);
+    std::printf("  request to CompileCycleCountChanged  median %.3f ms\n", Median(Editor));
+    std::printf("  same two processes run directly      median %.3f ms\n", Median(Direct));
+    std::printf("  editor's own share                   median %.3f ms   goal <= 3 ms: %s\n", dShare,
+                dShare <= 3.0 ? "met" : "NOT met");
+    std::printf("  ratio editor / direct                %.2f\n", Median(Editor) / Median(Direct));
+    return dShare <= 3.0 ? 0 : 1;
+}
+
+int RunnerLargeOutput(const QString& WorkDir)
+{
+    const QString Path = QDir(WorkDir).filePath(QStringLiteral("ten-megabytes.txt"));
+    {
+        QFile File(Path);
+        File.open(QIODevice::WriteOnly);
+        const QByteArray Line("0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789\n");
+        QByteArray Block;
+        while (Block.size() < 1024 * 1024)
+            Block += Line;
+        for (int i = 0; i < 10; ++i)
+            File.write(Block.left(1024 * 1024));
+    }
+    const QByteArray EncodedPath = QFile::encodeName(Path);
+    const CORVTString CommandLine(("cat \"" + EncodedPath + "\"").constData());
+
+    std::vector<double> Runner, Cat;
+    uint32_t uiSize = 0;
+    for (int i = 0; i < 23; ++i)
+    {
+        QElapsedTimer Timer;
+        Timer.start();
+        CCommandRunner CommandRunner;
+        CORVTString Output;
+        CommandRunner.RunCommandLine(CommandLine, Output);
+        const double dRunner = Timer.nsecsElapsed() / 1e6;
+        uiSize = Output.size();
+
+        Timer.restart();
+        std::vector<char> Sink;
+        RunDirect({"cat", EncodedPath}, &Sink);
+        const double dCat = Timer.nsecsElapsed() / 1e6;
+        if (i < 3)
+            continue;
+        Runner.push_back(dRunner);
+        Cat.push_back(dCat);
+    }
+    QFile::remove(Path);
+    const double dRatio = Median(Runner) / Median(Cat);
+    std::printf("runner reading %u bytes from cat\n", uiSize);
+    std::printf("  CCommandRunner::RunCommandLine       median %.3f ms\n", Median(Runner));
+    std::printf("  cat through a pipe, read directly    median %.3f ms\n", Median(Cat));
+    std::printf("  ratio                                %.2f   goal <= 1.5: %s\n", dRatio,
+                dRatio <= 1.5 ? "met" : "NOT met");
+    return dRatio <= 1.5 ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Never the user's own settings or temporary files.
+    QTemporaryDir Work;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Work.filePath(QStringLiteral("config"))));
+    qunsetenv("ORV_SCRIPTED_LOG");
+    QCoreApplication App(argc, argv);
+    const int iIterations = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    const QString TempDir = Work.filePath(QStringLiteral("temp"));
+    QDir().mkpath(TempDir);
+
+    int iResult = BackgroundCompileShare(iIterations, TempDir);
+    iResult |= RunnerLargeOutput(Work.path());
+    return iResult;
+}
