@@ -4,6 +4,7 @@
 #include "doctypes/doctypecatalogue.h"
 #include "doctypes/newshaderfiledialog.h"
 #include "editor/findreplace.h"
+#include "highlight/shaderhighlightcontroller.h"
 #include "shell/aboutbox.h"
 #include "shell/feedbackdialog.h"
 #include "shell/uistring.h"
@@ -159,6 +160,11 @@ void ORVShaderEditorWindow::ConnectResultViews(CShaderEditLogOutput* pLog, CShad
             &CShaderEditASMOutput::OnCompileResults);
     connect(pController, &CShaderEditController::CompileProfileChanged, pProfile,
             &CShaderEditProfileOutput::OnCompileResults);
+
+    // The disassembly is shown in the editor font.
+    CShaderHighlightController* pColours = CShaderHighlightController::Get();
+    pASM->OnFontChanged(pColours->GetFont());
+    connect(pColours, &CShaderHighlightController::FontChanged, pASM, &CShaderEditASMOutput::OnFontChanged);
 }
 
 QDockWidget* ORVShaderEditorWindow::AddResultDock(unsigned int uiTitle, QWidget* pContent,

@@ -7,6 +7,7 @@
 #include "compile/shadereditcontroller.h"
 #include "doctypes/newshaderfiledialog.h"
 #include "editor/findreplace.h"
+#include "highlight/shaderhighlightcontroller.h"
 
 #include <QAction>
 #include <QAbstractButton>
@@ -298,6 +299,18 @@ private slots:
         QCOMPARE(pLog->toPlainText(), QStringLiteral("ERROR: 0:7: 'x' : undeclared identifier\n"));
         emit pController->ClearCompileOutput();
         QVERIFY(pLog->toPlainText().isEmpty());
+    }
+
+    void disassemblyUsesTheEditorFont()
+    {
+        auto* pASM = m_pWindow->findChild<QFrame*>("ShaderEditASMOutput");
+        QVERIFY(pASM);
+        auto* pText = pASM->findChild<QPlainTextEdit*>("OutputTextEdit");
+        QVERIFY(pText);
+        QCOMPARE(pText->font().family(), CShaderHighlightController::Get()->GetFont().family());
+        QFont Other(QStringLiteral("DejaVu Serif"), 17);
+        emit CShaderHighlightController::Get()->FontChanged(Other);
+        QCOMPARE(pText->font().pointSize(), 17);
     }
 
     void bottomCornersBelongToBottomDocks()
