@@ -245,7 +245,7 @@ int main(int argc, char** argv)
     QApplication App(argc, argv);
 
     const int iLines = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
-    const int iRepetitions = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const int iRepetitions = argc > 2 ? std::max(1, atoi(argv[2])) : 9;
     g_bSkipLiteral = argc > 3 && qstrcmp(argv[3], "--skip-literal") == 0;
     CShaderHighlightController::Get();
 
