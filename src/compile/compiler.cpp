@@ -132,12 +132,6 @@ void CCompiler::CancelAndDispose()
         deleteLater();
 }
 
-bool CCompiler::IsCancelled()
-{
-    QMutexLocker Locker(&m_Lock);
-    return m_bCancelled;
-}
-
 void CCompiler::End()
 {
     bool bDispose = false;

@@ -5,7 +5,7 @@
 // figures. A job serves one request. It lives on the compile worker thread and may be cancelled
 // from the GUI thread at any time, which kills the running compiler and suppresses the result.
 
-#include <QMutex>
+#include <QRecursiveMutex>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -59,7 +59,6 @@ private:
     void ParsePerformanceEstimate(const QString& Output, int iIndex);
     void AppendCompilerText(const CORVTString& Output, const char* pMarker, int iLineOffset);
     SCompileResult::SProfile& Record(int iIndex);
-    bool IsCancelled();
     // Ends the request: marks the job as ended and, when it was asked to, schedules its deletion.
     void End();
 
@@ -75,13 +74,14 @@ private:
     int m_iDocumentLines;
     SCompileResult m_Result;
     std::map<int, SCompileResult::SProfile> m_Shaders;
+    static std::atomic<int> s_iLiveJobs;
 
-    QMutex m_Lock; // guards the four members below
+    // Guards the members below. Recursive, so that a slot connected directly to PanelCompiled (which is
+    // emitted under the lock) may still cancel the job.
+    QRecursiveMutex m_Lock;
     bool m_bCancelled;
     bool m_bBusy;
     bool m_bEnded;
     bool m_bDisposeWhenEnded;
     CCommandRunner* m_pRunner;
-
-    static std::atomic<int> s_iLiveJobs;
 };
