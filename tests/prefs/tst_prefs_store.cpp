@@ -95,6 +95,7 @@ private slots:
     void initTestCase() { QVERIFY(m_ConfigHome.IsValid()); }
     void init() { RemoveAllPreferences(); }
 
+    void fileLocations();
     void missingFileIsCreatedFromTemplate();
     void keyPathSplitting_data();
     void keyPathSplitting();
@@ -127,6 +128,24 @@ private slots:
 private:
     CPrivateConfigHome m_ConfigHome;
 };
+
+void TestPrefsStore::fileLocations()
+{
+    // Per user under XDG_CONFIG_HOME, all users under the first system configuration folder.
+    const QString Home = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    QCOMPARE(CORVPreferencesLinux::FilePath("ORVShaderEditor", 0), Home + "/Quennel/ORVShaderEditor.plist");
+    const QByteArray Saved = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", "/opt/first/xdg:/opt/second/xdg");
+    const QString AllUsers = CORVPreferencesLinux::FilePath("Updater", 1);
+    qunsetenv("XDG_CONFIG_DIRS");
+    const QString Default = CORVPreferencesLinux::FolderPath(1);
+    if (Saved.isNull())
+        qunsetenv("XDG_CONFIG_DIRS");
+    else
+        qputenv("XDG_CONFIG_DIRS", Saved);
+    QCOMPARE(AllUsers, QString("/opt/first/xdg/Quennel/Updater.plist"));
+    QCOMPARE(Default, QString("/etc/xdg/Quennel"));
+}
 
 void TestPrefsStore::missingFileIsCreatedFromTemplate()
 {
