@@ -1,0 +1,476 @@
+#include "editor/shadereditpanel.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cmath>
+
+#include "compile/shadereditcontroller.h"
+#include "editor/linenumberarea.h"
+#include "highlight/shaderhighlightcontroller.h"
+#include "highlight/shaderhighlighter.h"
+#include "highlight/textblockoefdata.h"
+
+namespace
+{
+const QColor LineNumberBackground(Qt::lightGray);
+const QColor CycleCountBackground(191, 215, 215);
+constexpr int GutterTextRightGap = 4;
+
+int DecimalDigits(long long llValue)
+{
+    int iDigits = 1;
+    while (llValue >= 10)
+    {
+        llValue /= 10;
+        ++iDigits;
+    }
+    return iDigits;
+}
+
+bool IsBlank(QChar Character)
+{
+    return Character == QLatin1Char(' ') || Character == QLatin1Char('\t');
+}
+} // namespace
+
+CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename, const char* pText,
+                                   EShaderDocType eType)
+    : QPlainTextEdit(pParent), m_pLineNumberArea(nullptr), m_pCycleCountArea(nullptr),
+      m_pHighlighter(nullptr), m_Filename(Filename),
+      m_PanelID(MakePanelID(QString::fromLocal8Bit(Filename.c_str()))), m_eDocType(eType),
+      m_bLatin1(false), m_bCrLf(false), m_bReplaying(false), m_bIndenting(false), m_iLastRevision(document()->revision())
+{
+    m_pLineNumberArea = new CLineNumberArea(this, CLineNumberArea::eModeLineNumbers);
+    m_pCycleCountArea = new CLineNumberArea(this, CLineNumberArea::eModeCycleCounts);
+
+    connect(this, &QPlainTextEdit::updateRequest, this, &CShaderEditPanel::UpdateLineNumberArea);
+    connect(document(), &QTextDocument::contentsChange, this, &CShaderEditPanel::OnTextChanged);
+
+    CShaderHighlightController* pColours = CShaderHighlightController::GetInstance();
+    OnFontChanged(pColours->GetFont());
+
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    UpdateMargins();
+
+    if (m_eDocType == eDocDetect && pText)
+        m_eDocType = DetectDocumentType(pText, DocumentExtension(QString::fromLocal8Bit(Filename.c_str())));
+
+    m_pHighlighter = new CShaderHighlighter(document(), m_eDocType);
+    connect(m_pHighlighter, &CShaderHighlighter::RequestDocumentType, this,
+            &CShaderEditPanel::OnRequestDocumentType);
+    connect(pColours, &CShaderHighlightController::SyntaxColoursChanged, m_pHighlighter,
+            &QSyntaxHighlighter::rehighlight);
+    connect(CShaderEditController::GetInstance(), &CShaderEditController::CompilerSettingsChanged, this,
+            &CShaderEditPanel::OnCompilerSettingsChanged);
+    connect(pColours, &CShaderHighlightController::FontChanged, this, &CShaderEditPanel::OnFontChanged);
+}
+
+CShaderEditPanel::~CShaderEditPanel() = default;
+
+void CShaderEditPanel::SetFilename(const CORVTString& Filename)
+{
+    m_Filename = Filename;
+    emit FilenameChanged(QString::fromLocal8Bit(m_Filename.c_str()));
+}
+
+void CShaderEditPanel::SetDocumentType(EShaderDocType eType)
+{
+    if (eType == m_eDocType)
+        return;
+    m_eDocType = eType;
+    m_pHighlighter->SetDocumentType(eType);
+    m_pHighlighter->rehighlight();
+    viewport()->update();
+    RequestBackgroundCompile();
+}
+
+bool CShaderEditPanel::IsModified() const
+{
+    return document()->isModified();
+}
+
+void CShaderEditPanel::ClearModified()
+{
+    document()->setModified(false);
+}
+
+void CShaderEditPanel::SetContents(const QByteArray& Contents)
+{
+    QStringDecoder Decoder(QStringConverter::System);
+    QString Text = Decoder.decode(Contents);
+    m_bLatin1 = Decoder.hasError();
+    if (m_bLatin1)
+        Text = QString::fromLatin1(Contents);
+    // The text edit knows only one kind of line break; a file written with CR LF is written back so.
+    const qsizetype iFirstBreak = Contents.indexOf('\n');
+    m_bCrLf = iFirstBreak > 0 && Contents.at(iFirstBreak - 1) == '\r';
+    m_bReplaying = true; // a loaded text is not indented
+    setPlainText(Text);
+    m_bReplaying = false;
+    ClearModified();
+}
+
+QByteArray CShaderEditPanel::GetContents() const
+{
+    QString Text = toPlainText();
+    if (m_bCrLf)
+        Text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (m_bLatin1)
+    {
+        // Characters typed since that Latin-1 cannot hold are written as UTF-8 would not be read
+        // back; the whole text then goes out as UTF-8 instead.
+        bool bFits = std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 256; });
+        if (bFits)
+            return Text.toLatin1();
+    }
+    QStringEncoder Encoder(QStringConverter::System);
+    return Encoder.encode(Text);
+}
+
+void CShaderEditPanel::MoveCursorToStart()
+{
+    QTextCursor Cursor = textCursor();
+    Cursor.movePosition(QTextCursor::Start);
+    setTextCursor(Cursor);
+}
+
+void CShaderEditPanel::SetExtraSelections(int iLayer, const QList<QTextEdit::ExtraSelection>& Selections)
+{
+    if (iLayer == eLayerCursorMatches)
+        m_CursorMatchSelections = Selections;
+    else if (iLayer == eLayerFindResults)
+        m_FindSelections = Selections;
+    setExtraSelections(m_FindSelections + m_CursorMatchSelections);
+}
+
+void CShaderEditPanel::Undo()
+{
+    m_bReplaying = true;
+    undo();
+    m_bReplaying = false;
+}
+
+void CShaderEditPanel::Redo()
+{
+    m_bReplaying = true;
+    redo();
+    m_bReplaying = false;
+}
+
+int CShaderEditPanel::GutterWidth(int iMode) const
+{
+    const float fDigit = float(fontMetrics().horizontalAdvance(QLatin1Char('9')));
+    if (iMode == CLineNumberArea::eModeLineNumbers)
+    {
+        // Room for one digit more than the line count has: 9 lines take 3.3 digit widths, 10 take 4.3.
+        const int iDigits = DecimalDigits(std::max(1, blockCount())) + 1;
+        return int(std::ceil(fDigit * (float(iDigits) + 1.3f)));
+    }
+    if (iMode != CLineNumberArea::eModeCycleCounts)
+        return 0;
+
+    // The cycle gutter fits the widest estimate on screen, never less than one digit.
+    int iMaxDigits = 1;
+    const int iEntries = int(m_LineCycles.GetSize());
+    QTextBlock Block = firstVisibleBlock();
+    int iTop = int(blockBoundingGeometry(Block).translated(contentOffset()).top());
+    int iBottom = iTop + int(blockBoundingRect(Block).height());
+    const QRect Area = rect();
+    while (Block.isValid() && iTop <= Area.bottom())
+    {
+        const int iBlock = Block.blockNumber();
+        if (Block.isVisible() && iBottom >= Area.top() && iBlock < iEntries && m_LineCycles[iBlock] >= 0)
+            iMaxDigits = std::max(iMaxDigits, DecimalDigits(m_LineCycles[iBlock]));
+        Block = Block.next();
+        iTop = iBottom;
+        iBottom = iTop + int(blockBoundingRect(Block).height());
+    }
+    return int(std::ceil(fDigit * (float(iMaxDigits) + 1.5f)));
+}
+
+QRectF CShaderEditPanel::BlockRect(int iBlockNumber) const
+{
+    return blockBoundingGeometry(document()->findBlockByNumber(iBlockNumber)).translated(contentOffset());
+}
+
+QString CShaderEditPanel::GutterText(int iMode, int iBlockNumber) const
+{
+    if (iMode == CLineNumberArea::eModeLineNumbers)
+        return QString::number(iBlockNumber + 1);
+    if (iMode == CLineNumberArea::eModeCycleCounts && iBlockNumber >= 0 &&
+        iBlockNumber < int(m_LineCycles.GetSize()) && m_LineCycles[iBlockNumber] >= 0)
+        return QString::number(m_LineCycles[iBlockNumber]);
+    return QString();
+}
+
+void CShaderEditPanel::PaintGutter(QPaintEvent* pEvent, int iMode)
+{
+    PlaceGutters();
+    QWidget* pGutter = iMode == CLineNumberArea::eModeLineNumbers ? m_pLineNumberArea : m_pCycleCountArea;
+    if (iMode != CLineNumberArea::eModeLineNumbers && iMode != CLineNumberArea::eModeCycleCounts)
+        return;
+
+    QPainter Painter(pGutter);
+    Painter.fillRect(pEvent->rect(),
+                     iMode == CLineNumberArea::eModeLineNumbers ? LineNumberBackground : CycleCountBackground);
+    Painter.setPen(Qt::black);
+    Painter.setFont(font());
+
+    const int iLineHeight = fontMetrics().height();
+    const int iTextWidth = pGutter->width() - GutterTextRightGap;
+    QTextBlock Block = firstVisibleBlock();
+    int iTop = int(blockBoundingGeometry(Block).translated(contentOffset()).top());
+    int iBottom = iTop + int(blockBoundingRect(Block).height());
+    while (Block.isValid() && iTop <= pEvent->rect().bottom())
+    {
+        if (Block.isVisible() && iBottom >= pEvent->rect().top())
+        {
+            const QString Text = GutterText(iMode, Block.blockNumber());
+            if (!Text.isEmpty())
+                Painter.drawText(0, iTop, iTextWidth, iLineHeight, Qt::AlignRight, Text);
+        }
+        Block = Block.next();
+        iTop = iBottom;
+        iBottom = iTop + int(blockBoundingRect(Block).height());
+    }
+}
+
+void CShaderEditPanel::UpdateLineNumberArea(const QRect& Rect, int iDy)
+{
+    if (iDy != 0)
+    {
+        m_pLineNumberArea->scroll(0, iDy);
+        m_pCycleCountArea->scroll(0, iDy);
+    }
+    else
+    {
+        m_pLineNumberArea->update(0, Rect.y(), m_pLineNumberArea->width(), Rect.height());
+        m_pCycleCountArea->update(0, Rect.y(), m_pCycleCountArea->width(), Rect.height());
+    }
+    UpdateMargins();
+}
+
+void CShaderEditPanel::UpdateMargins()
+{
+    const int iLineWidth = GutterWidth(CLineNumberArea::eModeLineNumbers);
+    const int iCycleWidth = GutterWidth(CLineNumberArea::eModeCycleCounts);
+    if (viewportMargins().left() != iLineWidth + iCycleWidth)
+        setViewportMargins(iLineWidth + iCycleWidth, 0, 0, 0);
+    PlaceGutters();
+}
+
+void CShaderEditPanel::PlaceGutters()
+{
+    const QRect Contents = contentsRect();
+    const int iLineWidth = GutterWidth(CLineNumberArea::eModeLineNumbers);
+    const int iCycleWidth = GutterWidth(CLineNumberArea::eModeCycleCounts);
+    m_pLineNumberArea->setGeometry(QRect(Contents.left(), Contents.top(), iLineWidth, Contents.height()));
+    m_pCycleCountArea->setGeometry(
+        QRect(Contents.left() + iLineWidth, Contents.top(), iCycleWidth, Contents.height()));
+}
+
+void CShaderEditPanel::resizeEvent(QResizeEvent* pEvent)
+{
+    QPlainTextEdit::resizeEvent(pEvent);
+    PlaceGutters();
+}
+
+void CShaderEditPanel::OnTextChanged(int iPosition, int /*iRemoved*/, int iAdded)
+{
+    // The highlighter marks blocks dirty when it changes their formats, which arrives here too;
+    // only a change of the text itself counts.
+    const int iRevision = document()->revision();
+    if (iRevision == m_iLastRevision)
+        return;
+    m_iLastRevision = iRevision;
+
+    RequestBackgroundCompile();
+    if (iAdded > 0 && !m_bReplaying && !m_bIndenting)
+        AutoIndent(iPosition);
+}
+
+void CShaderEditPanel::AutoIndent(int iPosition)
+{
+    QTextCursor Probe(document());
+    Probe.setPosition(std::min(iPosition, document()->characterCount() - 1));
+    // A line break was inserted at the change position exactly when it now ends its block.
+    if (!Probe.atBlockEnd() || !Probe.block().next().isValid())
+        return;
+
+    QString Indent;
+    for (const QChar Character : Probe.block().text())
+    {
+        if (!IsBlank(Character))
+            break;
+        Indent.append(Character);
+    }
+    if (Indent.isEmpty())
+        return;
+
+    // Inserted behind the line break, as its own undo step.
+    QTextCursor Insert(document());
+    Insert.setPosition(Probe.block().next().position());
+    m_bIndenting = true;
+    Insert.beginEditBlock();
+    Insert.insertText(Indent);
+    Insert.endEditBlock();
+    m_bIndenting = false;
+}
+
+void CShaderEditPanel::OnRequestDocumentType(CShaderHighlighter* pHighlighter)
+{
+    if (pHighlighter)
+        pHighlighter->SetDocumentType(m_eDocType);
+}
+
+void CShaderEditPanel::OnCompileCycleCountChanged(const CORVTHash& PanelID, const CORVTArray<int>& Cycles)
+{
+    if (PanelID != m_PanelID)
+        return;
+    m_LineCycles = Cycles;
+    m_pCycleCountArea->repaint();
+}
+
+void CShaderEditPanel::OnFontChanged(const QFont& Font)
+{
+    setFont(Font);
+    setTabStopDistance(QFontMetricsF(Font).horizontalAdvance(QStringLiteral("    ")));
+    if (m_pLineNumberArea)
+        UpdateMargins();
+}
+
+void CShaderEditPanel::OnCompilerSettingsChanged(const Settings::SCompiler&, unsigned int uiChangedMask)
+{
+    if (uiChangedMask & Settings::eCompilerGLSLESPath)
+        RequestBackgroundCompile();
+}
+
+void CShaderEditPanel::RequestBackgroundCompile()
+{
+    const CShaderEditController* pController = CShaderEditController::GetInstance();
+    if (!pController->GetCompilerSettings().bAutoCompile || !CShaderEditController::IsBackgroundCompileType(m_eDocType))
+        return;
+    emit CancelCompile(m_PanelID);
+    emit RecompileContents(m_PanelID, toPlainText(), m_eDocType, eCompileInvocationBackground);
+}
+
+bool CShaderEditPanel::event(QEvent* pEvent)
+{
+    // The plain Tab key belongs to the text, also where the window binds Tab to a command.
+    if (pEvent->type() == QEvent::ShortcutOverride)
+    {
+        const QKeyEvent* pKey = static_cast<QKeyEvent*>(pEvent);
+        if (pKey->key() == Qt::Key_Tab && pKey->modifiers() == Qt::NoModifier && !isReadOnly())
+        {
+            pEvent->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(pEvent);
+}
+
+void CShaderEditPanel::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Tab && pEvent->modifiers() == Qt::NoModifier)
+    {
+        const QTextCursor Cursor = textCursor();
+        if (Cursor.hasSelection() &&
+            document()->findBlock(Cursor.anchor()) != document()->findBlock(Cursor.position()))
+        {
+            emit OutdentSelection();
+            pEvent->accept();
+            return;
+        }
+        const Settings::SEditor& Editor = CShaderEditController::GetInstance()->GetEditorSettings();
+        if (Editor.bTreatTabAsSpace)
+        {
+            insertPlainText(QString(std::max(0, Editor.TabSpaceSize), QLatin1Char(' ')));
+            pEvent->accept();
+            return;
+        }
+    }
+    else if (pEvent->key() == Qt::Key_Home &&
+             (pEvent->modifiers() == Qt::NoModifier || pEvent->modifiers() == Qt::ShiftModifier))
+    {
+        if (HandleHome(pEvent))
+            return;
+    }
+    else if (pEvent->matches(QKeySequence::Undo) || pEvent->matches(QKeySequence::Redo))
+    {
+        m_bReplaying = true;
+        QPlainTextEdit::keyPressEvent(pEvent);
+        m_bReplaying = false;
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(pEvent);
+}
+
+bool CShaderEditPanel::HandleHome(QKeyEvent* pEvent)
+{
+    QTextCursor Cursor = textCursor();
+    const QTextBlock Block = Cursor.block();
+
+    // Past the indentation when at the line start, or when a word-wise walk to the left meets
+    // anything other than blanks before it reaches the line start.
+    bool bPastIndent = Cursor.atBlockStart();
+    if (!bPastIndent)
+    {
+        QTextCursor Probe(Cursor);
+        Probe.clearSelection();
+        while (!Probe.atBlockStart())
+        {
+            const int iBefore = Probe.position();
+            Probe.movePosition(QTextCursor::WordLeft);
+            if (Probe.block() != Block || Probe.position() >= iBefore)
+                break;
+            if (!IsBlank(document()->characterAt(Probe.position())))
+            {
+                bPastIndent = true;
+                break;
+            }
+        }
+    }
+    if (!bPastIndent)
+        return false;
+
+    const QTextCursor::MoveMode eMode =
+        pEvent->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    Cursor.movePosition(QTextCursor::StartOfBlock, eMode);
+    while (!Cursor.atBlockEnd() && IsBlank(document()->characterAt(Cursor.position())))
+        Cursor.movePosition(QTextCursor::NextCharacter, eMode);
+    setTextCursor(Cursor);
+    pEvent->accept();
+    return true;
+}
+
+void CShaderEditPanel::paintEvent(QPaintEvent* pEvent)
+{
+    if (m_eDocType & eDocEffectMask)
+    {
+        // Marked effect-file lines carry their background across the whole width of the text.
+        QPainter Painter(viewport());
+        const QPointF Offset = contentOffset();
+        const int iWidth = viewport()->width();
+        for (QTextBlock Block = firstVisibleBlock(); Block.isValid(); Block = Block.next())
+        {
+            if (!Block.isVisible())
+                continue;
+            const QRectF Bounds = blockBoundingGeometry(Block).translated(Offset);
+            if (Bounds.top() > pEvent->rect().bottom())
+                break;
+            const auto* pData = dynamic_cast<const CTextBlockOEFData*>(Block.userData());
+            if (!pData)
+                continue;
+            Painter.fillRect(QRectF(0, Bounds.top(), iWidth, Bounds.height()), pData->GetFormat().background());
+        }
+    }
+    QPlainTextEdit::paintEvent(pEvent);
+}

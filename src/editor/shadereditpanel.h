@@ -1,0 +1,120 @@
+#pragma once
+// CShaderEditPanel: the text editor of one tab. A plain text edit with two gutters at its left edge
+// (line numbers, and the estimated cycles per line of the last compile), its document's syntax
+// highlighter, its file name, document type and panel identifier. It adds three editing
+// behaviours: Tab inserts spaces or indents a multi-line selection, Home jumps to the first
+// non-blank character, and a new line takes over the indentation of the line it was split from.
+// After every edit it asks for a background compile. It never talks to the main window.
+
+#include <QByteArray>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "compile/compileresult.h"
+#include "core/orvtarray.h"
+#include "core/orvthash.h"
+#include "core/orvtstring.h"
+#include "doctypes/shaderdoctype.h"
+#include "prefs/settings.h"
+
+class CLineNumberArea;
+class CShaderHighlighter;
+
+class CShaderEditPanel : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    // The layers of SetExtraSelections; find results are drawn first, cursor matches over them.
+    enum ESelectionLayer : int
+    {
+        eLayerCursorMatches = 0,
+        eLayerFindResults = 1,
+    };
+
+    // pText is used only to detect the type when eType is eDocDetect; the text itself is set
+    // afterwards with SetContents.
+    CShaderEditPanel(QWidget* pParent, const CORVTString& Filename, const char* pText, EShaderDocType eType);
+    ~CShaderEditPanel() override;
+
+    const CORVTString& GetFilename() const { return m_Filename; }
+    void SetFilename(const CORVTString& Filename);
+    CORVTHash GetPanelID() const { return m_PanelID; }
+    EShaderDocType GetDocumentType() const { return m_eDocType; }
+    void SetDocumentType(EShaderDocType eType);
+
+    bool IsModified() const;
+    void ClearModified();
+
+    // Replaces the whole text with the bytes of a file and clears the modified flag. The bytes are
+    // read as UTF-8, the local 8-bit encoding; a text that is no valid UTF-8 is read as Latin-1, and
+    // CR LF line breaks are remembered, so that GetContents gives back the very same bytes.
+    void SetContents(const QByteArray& Contents);
+    // The text encoded the way SetContents decoded it (UTF-8 and line feeds for new documents).
+    QByteArray GetContents() const;
+    void MoveCursorToStart();
+
+    void SetExtraSelections(int iLayer, const QList<QTextEdit::ExtraSelection>& Selections);
+    const QList<QTextEdit::ExtraSelection>& GetCursorMatches() const { return m_CursorMatchSelections; }
+    const QList<QTextEdit::ExtraSelection>& GetFindResults() const { return m_FindSelections; }
+
+    // Undo and redo as the edit commands run them (no auto-indent while history is replayed).
+    void Undo();
+    void Redo();
+
+    // The gutters: their widths, what they show for a block (empty for a line without an estimate)
+    // and their painting, called by CLineNumberArea.
+    int GutterWidth(int iMode) const;
+    QString GutterText(int iMode, int iBlockNumber) const;
+    void PaintGutter(QPaintEvent* pEvent, int iMode);
+    const CORVTArray<int>& GetLineCycles() const { return m_LineCycles; }
+    // Where a block lies in the text area, and the room the gutters take at its left.
+    QRectF BlockRect(int iBlockNumber) const;
+    int GetLeftMargin() const { return viewportMargins().left(); }
+    CShaderHighlighter* GetHighlighter() const { return m_pHighlighter; }
+
+signals:
+    void OutdentSelection();
+    void RecompileContents(const CORVTHash& PanelID, const QString& Contents, EShaderDocType eType,
+                           ECompileInvocationType eInvocation);
+    void CancelCompile(const CORVTHash& PanelID);
+    void FilenameChanged(const QString& Filename);
+
+public slots:
+    void UpdateLineNumberArea(const QRect& Rect, int iDy);
+    void OnTextChanged(int iPosition, int iRemoved, int iAdded);
+    void OnRequestDocumentType(CShaderHighlighter* pHighlighter);
+    void OnCompileCycleCountChanged(const CORVTHash& PanelID, const CORVTArray<int>& Cycles);
+    void OnFontChanged(const QFont& Font);
+    void OnCompilerSettingsChanged(const Settings::SCompiler& Compiler, unsigned int uiChangedMask);
+
+protected:
+    bool event(QEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void paintEvent(QPaintEvent* pEvent) override;
+
+private:
+    void RequestBackgroundCompile();
+    void UpdateMargins();
+    void PlaceGutters();
+    bool HandleHome(QKeyEvent* pEvent);
+    void AutoIndent(int iPosition);
+
+    CLineNumberArea* m_pLineNumberArea;
+    CLineNumberArea* m_pCycleCountArea;
+    CShaderHighlighter* m_pHighlighter;
+    CORVTString m_Filename;
+    CORVTHash m_PanelID;
+    EShaderDocType m_eDocType;
+    QList<QTextEdit::ExtraSelection> m_FindSelections;
+    QList<QTextEdit::ExtraSelection> m_CursorMatchSelections;
+    CORVTArray<int> m_LineCycles;
+
+    bool m_bLatin1;       // the text came from bytes that were no valid UTF-8
+    bool m_bCrLf;         // the text came with CR LF line breaks
+    bool m_bReplaying;    // undo or redo is running
+    bool m_bIndenting;    // the auto-indent is inserting
+    int m_iLastRevision;  // the document revision seen last; format-only changes keep it
+};
