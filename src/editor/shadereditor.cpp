@@ -330,6 +330,8 @@ bool CShaderEditor::CloseTab(int iIndex)
         m_pCursorMatchTimer->stop();
         emit StateChanged(1);
     }
+    else if (CShaderEditPanel* pCurrent = GetCurrentPanel())
+        pCurrent->setFocus();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStringDecoder>
@@ -473,4 +474,11 @@ void CShaderEditPanel::paintEvent(QPaintEvent* pEvent)
         }
     }
     QPlainTextEdit::paintEvent(pEvent);
+}
+
+bool CShaderEditPanel::canInsertFromMimeData(const QMimeData* pSource) const
+{
+    if (pSource->hasUrls())
+        return false;
+    return QPlainTextEdit::canInsertFromMimeData(pSource);
 }

@@ -94,6 +94,8 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
+    // Dropped files are for the window to open, not text to insert.
+    bool canInsertFromMimeData(const QMimeData* pSource) const override;
 
 private:
     void RequestBackgroundCompile();

@@ -1,7 +1,10 @@
 // The edit panel on its own: gutters, Tab, Home, auto-indent, compile requests, type detection,
 // selection layers, the effect-file line backgrounds and the byte-exact text round trip.
 
+#include <QApplication>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -367,6 +370,23 @@ private slots:
         m_pPanel->SetDocumentType(eDocPlainText);
         const QImage Plain = m_pPanel->viewport()->grab().toImage();
         QVERIFY(QColor(Plain.pixel(Plain.width() - 2, y)) != Expected);
+    }
+
+    void droppedFilesAreLeftToTheWindow()
+    {
+        Make(QStringLiteral("text"));
+        const auto Accepts = [this](QMimeData* pData) {
+            QDragEnterEvent Enter(QPoint(10, 10), Qt::CopyAction, pData, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(m_pPanel->viewport(), &Enter);
+            return Enter.isAccepted();
+        };
+        QMimeData Files;
+        Files.setUrls({QUrl::fromLocalFile("/tmp/a.vsh")});
+        Files.setText(QStringLiteral("/tmp/a.vsh"));
+        QVERIFY(!Accepts(&Files));
+        QMimeData Text;
+        Text.setText(QStringLiteral("vec4"));
+        QVERIFY(Accepts(&Text));
     }
 
     void filenameChangesAreAnnounced()
