@@ -54,7 +54,7 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
     connect(this, &QPlainTextEdit::updateRequest, this, &CShaderEditPanel::UpdateLineNumberArea);
     connect(document(), &QTextDocument::contentsChange, this, &CShaderEditPanel::OnTextChanged);
 
-    CShaderHighlightController* pColours = CShaderHighlightController::GetInstance();
+    CShaderHighlightController* pColours = CShaderHighlightController::Get();
     OnFontChanged(pColours->GetFont());
 
     setLineWrapMode(QPlainTextEdit::NoWrap);
