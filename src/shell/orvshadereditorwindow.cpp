@@ -5,14 +5,18 @@
 #include "doctypes/newshaderfiledialog.h"
 #include "editor/findreplace.h"
 #include "highlight/shaderhighlightcontroller.h"
+#include "prefs/orvpreferences.h"
 #include "shell/aboutbox.h"
 #include "shell/feedbackdialog.h"
+#include "shell/guicontroller.h"
+#include "shell/recentfiles.h"
 #include "shell/uistring.h"
 #include "ui_orvshadereditorwindow.h"
 #include "views/shadereditasmoutput.h"
 #include "views/shadereditlogoutput.h"
 #include "views/shadereditprofileoutput.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -59,6 +63,19 @@ constexpr unsigned int kTextShowOutput = 36;
 constexpr unsigned int kTextShowProfile = 37;
 
 const char* const kSplashPicture = ":/ORVShaderEditor/Graphics/SplashORVShaderEditor.png";
+// Where the user manual was last found.
+const char* const kManualLocationKey = "OpenDocs/Document";
+constexpr unsigned int kMaximumRecentFiles = 10;
+
+QString FromModel(const CORVTString& Text)
+{
+    return QString::fromLocal8Bit(Text.c_str());
+}
+
+CORVTString ToModel(const QString& Text)
+{
+    return CORVTString(Text.toLocal8Bit().constData());
+}
 
 } // namespace
 
@@ -101,6 +118,12 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
 
     ConnectFindBar();
+
+    CGUIController* pGUI = CGUIController::GetInstance();
+    m_pRecentFiles = new CRecentFiles(pGUI->GetPreferences(), CRecentFiles::eMustExist, QStringLiteral("Open"),
+                                      kMaximumRecentFiles);
+    m_pRecentFiles->setMenu(m_pUi->menuOpen_Recent);
+    connect(m_pRecentFiles, &CRecentFiles::triggered, this, &ORVShaderEditorWindow::OpenInEditor);
     connect(CShaderEditController::GetInstance(), &CShaderEditController::CompilerFlagsChanged, this,
             &ORVShaderEditorWindow::OnCompilerFlagsChanged);
 
@@ -109,10 +132,12 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
         OpenInEditor(Arguments.at(1));
 
     OnCompilerFlagsChanged(CShaderEditController::GetInstance()->GetSupportedCompilerFlags());
+    CGUIController::GetInstance()->RestoreWindowState(this);
 }
 
 ORVShaderEditorWindow::~ORVShaderEditorWindow()
 {
+    delete m_pRecentFiles;
     delete m_pUi;
 }
 
@@ -379,7 +404,7 @@ void ORVShaderEditorWindow::OnFileTypeSelectorChanged(int iRow)
 
 void ORVShaderEditorWindow::OnFileOpened(QString FileName)
 {
-    Q_UNUSED(FileName);
+    m_pRecentFiles->addFile(QDir::toNativeSeparators(FileName));
 }
 
 void ORVShaderEditorWindow::OnCompilerFlagsChanged(uint uiFlags)
@@ -391,22 +416,28 @@ void ORVShaderEditorWindow::OnCompilerFlagsChanged(uint uiFlags)
 
 QString ORVShaderEditorWindow::ReadManualLocation() const
 {
-    return m_ManualLocation;
+    CORVTString Location;
+    if (CGUIController::GetInstance()->GetPreferences()->GetString(kManualLocationKey, Location) !=
+        CORVPreferences::SUCCESS)
+        return QString();
+    return FromModel(Location);
 }
 
 void ORVShaderEditorWindow::WriteManualLocation(const QString& Path)
 {
-    m_ManualLocation = Path;
+    CORVPreferences* pPreferences = CGUIController::GetInstance()->GetPreferences();
+    pPreferences->SetString(kManualLocationKey, ToModel(Path));
+    pPreferences->Save(false);
 }
 
 bool ORVShaderEditorWindow::ReadShowSplash() const
 {
-    return m_bShowSplash;
+    return CGUIController::GetInstance()->GetShowSplash(Title);
 }
 
 void ORVShaderEditorWindow::WriteShowSplash(bool bShow)
 {
-    m_bShowSplash = bShow;
+    CGUIController::GetInstance()->SetShowSplash(Title, bShow);
 }
 
 void ORVShaderEditorWindow::ShowAboutBox(bool bFromMenu)
@@ -483,12 +514,25 @@ void ORVShaderEditorWindow::ShowFileError(const CORVTString& Path, const CORVTSt
 
 QString ORVShaderEditorWindow::LastDirectory() const
 {
-    return m_LastDirectory;
+    return FromModel(CGUIController::GetInstance()->GetGeneralSettings().LastDirectory);
 }
 
 void ORVShaderEditorWindow::SetLastDirectory(const QString& Folder)
 {
-    m_LastDirectory = QDir::toNativeSeparators(Folder);
+    CGUIController* pGUI = CGUIController::GetInstance();
+    Settings::SGeneral General = pGUI->GetGeneralSettings();
+    General.LastDirectory = ToModel(QDir::toNativeSeparators(Folder));
+    pGUI->SetGeneralSettings(General, Settings::eGeneralLastDirectory);
+}
+
+void ORVShaderEditorWindow::closeEvent(QCloseEvent* pEvent)
+{
+    CGUIController* pGUI = CGUIController::GetInstance();
+    // The tab list is stored before the tabs are offered for saving, so a cancelled close keeps it.
+    CORVTArray<CORVTString> OpenFiles;
+    pGUI->StoreLastOpenTabs(OpenFiles);
+    pGUI->SaveWindowState(this);
+    pEvent->accept();
 }
 
 void ORVShaderEditorWindow::dragEnterEvent(QDragEnterEvent* pEvent)

@@ -15,6 +15,7 @@
 
 class CDocTypeCatalogue;
 class CFindReplace;
+class CRecentFiles;
 class CShaderEditASMOutput;
 class CShaderEditLogOutput;
 class CShaderEditProfileOutput;
@@ -74,6 +75,7 @@ private slots:
     void OnNewFile(EShaderDocType eType);
 
 protected:
+    void closeEvent(QCloseEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
 
@@ -113,7 +115,5 @@ private:
     QComboBox* m_pFileTypeSelector = nullptr;
     QLabel* m_pLineLabel = nullptr;
     QLabel* m_pColLabel = nullptr;
-    bool m_bShowSplash = true;
-    QString m_ManualLocation;
-    QString m_LastDirectory;
+    CRecentFiles* m_pRecentFiles = nullptr;
 };

@@ -8,6 +8,8 @@
 #include "doctypes/newshaderfiledialog.h"
 #include "editor/findreplace.h"
 #include "highlight/shaderhighlightcontroller.h"
+#include "prefs/orvpreferences.h"
+#include "shell/guicontroller.h"
 
 #include <QAction>
 #include <QAbstractButton>
@@ -60,7 +62,7 @@ QStringList EntryNames(const QWidget* pWidget)
 }
 
 // Runs Action on the next modal dialog once it is up (the caller then starts what opens it).
-void WhenModal(QObject* pContext, std::function<void(QWidget*)> Action)
+QTimer* WhenModal(QObject* pContext, std::function<void(QWidget*)> Action)
 {
     auto* pTimer = new QTimer(pContext);
     pTimer->setInterval(10);
@@ -73,6 +75,7 @@ void WhenModal(QObject* pContext, std::function<void(QWidget*)> Action)
         Action(pModal);
     });
     pTimer->start();
+    return pTimer;
 }
 
 // Stands in for the desktop's document viewer and records what it was asked to open.
@@ -726,6 +729,111 @@ private slots:
         QCOMPARE(Title, QStringLiteral("ORVShaderEditor 2.0"));
         QVERIFY(bModal);
         QVERIFY(bChecked);  // no stored preference: shown at start-up
+    }
+
+    void startUpAboutBoxFollowsItsPreference()
+    {
+        CGUIController* pGUI = CGUIController::GetInstance();
+        const CORVTString Key("ORVShaderEditor 2.0/About/ShowSplash");
+        bool bStored = true;
+        QCOMPARE(pGUI->GetPreferences()->GetBool(Key, bStored), int(CORVPreferences::NO_VALUE));
+
+        // No stored value: the box shows at start-up; unticking its check box stores false at once.
+        bool bShown = false;
+        WhenModal(this, [&](QWidget* pModal) {
+            bShown = qobject_cast<CAboutBox*>(pModal) != nullptr;
+            if (auto* pCheck = pModal->findChild<QCheckBox*>("ShowAtStartupCheckBox"))
+                pCheck->setChecked(false);
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        m_pWindow->ShowAboutBox(false);
+        QVERIFY(bShown);
+        QCOMPARE(pGUI->GetPreferences()->GetBool(Key, bStored), int(CORVPreferences::SUCCESS));
+        QVERIFY(!bStored);
+
+        // Now the start-up call shows nothing ...
+        bShown = false;
+        QTimer* pWatch = WhenModal(this, [&](QWidget* pModal) {
+            bShown = true;
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        // A box shown here could only have been closed by the watcher, so the call returning
+        // with bShown still false means none was shown.
+        m_pWindow->ShowAboutBox(false);
+        QVERIFY(!bShown);
+        delete pWatch;
+
+        // ... while Help > About still does, and ticking the box turns the splash back on.
+        bool bChecked = true;
+        WhenModal(this, [&](QWidget* pModal) {
+            bShown = true;
+            if (auto* pCheck = pModal->findChild<QCheckBox*>("ShowAtStartupCheckBox"))
+            {
+                bChecked = pCheck->isChecked();
+                pCheck->setChecked(true);
+            }
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        Action("actionAbout")->trigger();
+        QVERIFY(bShown);
+        QVERIFY(!bChecked);
+        QVERIFY(pGUI->GetShowSplash(QStringLiteral("ORVShaderEditor 2.0")));
+    }
+
+    void layoutIsRestoredAtStart()
+    {
+        m_pWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        auto* pAsm = m_pWindow->findChild<QDockWidget*>("Tarn ASMDockWidget");
+        m_pWindow->findChild<QDockWidget*>("ProfileDockWidget")->hide();
+        m_pWindow->removeDockWidget(pAsm);
+        m_pWindow->addDockWidget(Qt::LeftDockWidgetArea, pAsm);
+        pAsm->show();
+        QVERIFY(m_pWindow->close());
+
+        auto pNext = std::make_unique<ORVShaderEditorWindow>();
+        pNext->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pNext.get()));
+        QVERIFY(pNext->findChild<QDockWidget*>("ProfileDockWidget")->isHidden());
+        QVERIFY(!pNext->findChild<QDockWidget*>("OutputDockWidget")->isHidden());
+        QCOMPARE(pNext->dockWidgetArea(pNext->findChild<QDockWidget*>("Tarn ASMDockWidget")), Qt::LeftDockWidgetArea);
+
+        // Later tests start from the built-in layout again.
+        CORVPreferences* pPreferences = CGUIController::GetInstance()->GetPreferences();
+        pPreferences->Remove("General/State");
+        pPreferences->Remove("General/Geometry");
+        pPreferences->Save(false);
+    }
+
+    void openedFilesFeedTheRecentFilesMenu()
+    {
+        QTemporaryDir Folder;
+        QStringList Files;
+        for (const char* pName : {"first.vsh", "second.fsh"})
+        {
+            QFile File(Folder.filePath(pName));
+            QVERIFY(File.open(QIODevice::WriteOnly));
+            Files << File.fileName();
+        }
+        for (const QString& File : Files)
+            QMetaObject::invokeMethod(m_pWindow.get(), "OnFileOpened", Q_ARG(QString, File));
+
+        auto* pMenu = m_pWindow->findChild<QMenu*>("menuOpen_Recent");
+        emit pMenu->aboutToShow();
+        QStringList Listed;
+        QAction* pClear = nullptr;
+        for (QAction* pAction : pMenu->actions())
+        {
+            if (pAction->property("ARecentFile").isValid())
+                Listed << pAction->property("ARecentFile").toString();
+            else if (!pAction->isSeparator())
+                pClear = pAction;
+        }
+        QCOMPARE(Listed, (QStringList{Files[1], Files[0]}));
+        QVERIFY(pClear);
+        pClear->trigger();
+        emit pMenu->aboutToShow();
+        QCOMPARE(pMenu->actions().size(), 2);  // the separator and "Clear recent files"
     }
 };
 
