@@ -375,12 +375,15 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
         return bCustom && Contains(m_CommandLine, (CORVTString("-") + Options.at(uiFlag)).c_str());
     };
 
+    // Without a base there are no compiler files to read; ".prof" in the current folder is not ours.
+    const bool bHasFiles = !FileBase.empty();
+
     // Step 8: the profile.
-    if (eStatus == eCompileSuccess && Requested(eCompileFlagProfile))
+    if (eStatus == eCompileSuccess && bHasFiles && Requested(eCompileFlagProfile))
         ParseProfile(ProfilePath, iLineOffset, iIndex);
 
     // Step 9: the disassembly.
-    if (eStatus == eCompileSuccess && Requested(eCompileFlagDisasm))
+    if (eStatus == eCompileSuccess && bHasFiles && Requested(eCompileFlagDisasm))
     {
         uint8_t* pBuffer = nullptr;
         uint32_t uiSize = 0;
@@ -430,7 +433,7 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
     }
 
     // Step 13: nothing of this run stays behind.
-    if (!FileBase.empty())
+    if (bHasFiles)
     {
         unlink(ProfilePath.c_str());
         unlink(DisassemblyPath.c_str());

@@ -392,6 +392,26 @@ private slots:
         QVERIFY(QFileInfo::exists(Source));
     }
 
+    // Without a third quoted item there is no output base: nothing is read, nothing is deleted.
+    void customCommandLineWithoutOutputBase()
+    {
+        const QString Source = m_Work.filePath(QStringLiteral("nobase.fsh"));
+        QVERIFY(WriteFileBytes(Source, "void main() {}\n"));
+        QVERIFY(WriteFileBytes(QDir::current().filePath(QStringLiteral(".prof")), "line: 1, count: 9\n"));
+        QVERIFY(WriteFileBytes(QDir::current().filePath(QStringLiteral(".disasm")), "not ours"));
+        const QByteArray CommandLine = "\"" + QFile::encodeName(ScriptedCompilerPath()) + "\" \"" +
+                                       QFile::encodeName(Source) + "\" -f -profile -disasm";
+        const SRun Run = Compile(QStringLiteral("void main() {}\n"), eDocGLSLESFragment, 0, CommandLine);
+        QCOMPARE(Run.Result.Status, eCompileSuccess);
+        QCOMPARE(LogText(Run.Result), QStringLiteral("Fragment Shader: Compile succeeded.\n"));
+        QCOMPARE(Run.Result.LineCycles.size(), 0u);
+        QVERIFY(Run.Result.Profiles[0].Disassembly.empty());
+        QCOMPARE(ReadFileBytes(QDir::current().filePath(QStringLiteral(".prof"))), QByteArray("line: 1, count: 9\n"));
+        QCOMPARE(ReadFileBytes(QDir::current().filePath(QStringLiteral(".disasm"))), QByteArray("not ours"));
+        QFile::remove(QDir::current().filePath(QStringLiteral(".prof")));
+        QFile::remove(QDir::current().filePath(QStringLiteral(".disasm")));
+    }
+
     void customCommandLineForEffects()
     {
         const QByteArray Effect = ReadFileBytes(QStringLiteral(ORV_COMPILE_FIXTURES "/twovertex.oef"));
