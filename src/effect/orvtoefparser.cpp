@@ -291,17 +291,19 @@ bool CORVTOEFParser::FindEndTag(const char* pName, uint32_t uiStart, uint32_t& u
     return Fail(Error, StringFromFormat("Missing [/%s] tag after [%s] on line %d\n", pName, pName, LineNumber(uiStart)));
 }
 
-bool CORVTOEFParser::JoinLinesUntil(uint32_t uiFirst, const char* pEndTag, uint32_t& uiEndLine, char*& pJoined) const
+bool CORVTOEFParser::JoinLinesUntil(uint32_t uiFirst, uint32_t uiLimit, const char* pEndTag, uint32_t& uiEndLine,
+                                    char*& pJoined) const
 {
+    uiLimit = std::min(uiLimit, m_pContext->LineCount);
     uint32_t uiClose = uiFirst;
     size_t uiTotal = 0;
-    for (; uiClose < m_pContext->LineCount; ++uiClose)
+    for (; uiClose < uiLimit; ++uiClose)
     {
         if (std::strcmp(Line(uiClose), pEndTag) == 0)
             break;
         uiTotal += std::strlen(Line(uiClose)) + 1;
     }
-    if (uiClose >= m_pContext->LineCount)
+    if (uiClose >= uiLimit)
         return false;
 
     // Sized once: growing a string line by line would copy the whole text again for every line.
@@ -383,7 +385,9 @@ bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
                 return Fail(Error, StringFromFormat("[GLSL_CODE] not allowed with FILE in [%s] on line %d\n", pBlock, LineNumber(i)));
             Shader.FirstLineNumber = m_pContext->LineNumbers[i];
             char* pCode = nullptr;
-            if (!JoinLinesUntil(i + 1, "[/GLSL_CODE]", uiCurrent, pCode))
+            // The code must close inside its own block: an unclosed [GLSL_CODE] would otherwise take
+            // in the following blocks as shader code, up to some later shader's [/GLSL_CODE].
+            if (!JoinLinesUntil(i + 1, uiEnd, "[/GLSL_CODE]", uiCurrent, pCode))
                 return Fail(Error, StringFromFormat("Missing [/GLSL_CODE] tag after [GLSL_CODE] on line %d\n", LineNumber(i)));
             ReplaceText(Shader.Code, pCode);
             bCodeSeen = true;
@@ -443,7 +447,7 @@ bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
         CORVTString Extra;
         if (OEFWords::Next(p, OEFWords::Spaces, Extra))
             return Fail(Error, StringFromFormat("Unexpected data in [%s] on line %d: '%s'\n", pBlock, LineNumber(uiCurrent), Extra.c_str()));
-        // [GLSL_CODE] goes on after its closing line, which may lie past this block's end tag.
+        // [GLSL_CODE] goes on after its closing line.
         i = uiCurrent;
     }
 

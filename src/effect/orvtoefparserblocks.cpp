@@ -614,7 +614,7 @@ bool CORVTOEFParser::ParseEffectBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
                 return Fail(Error, StringFromFormat("ANNOTATION redefined in [EFFECT] on line %d: \n", iLine));
             char* pText = nullptr;
             uint32_t uiClose = i;
-            if (!JoinLinesUntil(i + 1, "[/ANNOTATION]", uiClose, pText))
+            if (!JoinLinesUntil(i + 1, uiEnd, "[/ANNOTATION]", uiClose, pText))
                 return Fail(Error, StringFromFormat("Missing [/ANNOTATION] tag after [ANNOTATION] on line %d\n", iLine));
             Effect.Annotation = pText;
             delete[] pText;

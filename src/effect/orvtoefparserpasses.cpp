@@ -41,7 +41,8 @@ bool CORVTOEFParser::DetermineRenderPasses(CORVTString& Error)
     }
 
     // A pass depends on every other pass whose rendered texture its effect reads. Every pass has
-    // exactly one node, so the node of a pass is the one met in this walk.
+    // exactly one node, so the node of a pass is the one met in this walk, and every ordered pair
+    // of nodes is met once.
     const uint32_t uiNodes = m_RenderPassGraph.GetNodeCount();
     std::unordered_set<uint32_t> ReadTextures;
     for (uint32_t n = 0; n < uiNodes; ++n)
@@ -60,7 +61,7 @@ bool CORVTOEFParser::DetermineRenderPasses(CORVTString& Error)
             if (m == n || !pTexture)
                 continue;
             if (ReadTextures.count(pTexture->Name.GetHash().GetValue()))
-                pNode->AddDependency(pOther);
+                pNode->AddNewDependency(pOther);
         }
     }
     return true;

@@ -3,6 +3,8 @@
 // data. The effect parser keeps one over its render passes: a pass depends on every pass whose
 // texture its effect reads. The graph only records the edges; it neither sorts nor looks for cycles.
 
+#include <QtGlobal>
+
 #include <cstdint>
 
 #include "core/orvtarray.h"
@@ -30,6 +32,15 @@ public:
         if (!pOther->m_Dependents.Contains(this))
             pOther->m_Dependents.Append(this);
         return true;
+    }
+
+    // AddDependency for a caller that visits every pair of nodes once, so the edge cannot exist yet:
+    // skips the two membership scans that make a dense graph cubic to build.
+    void AddNewDependency(CORVTSkipGraphNode* pOther)
+    {
+        Q_ASSERT(pOther && pOther != this && !m_Dependencies.Contains(pOther) && !pOther->m_Dependents.Contains(this));
+        m_Dependencies.Append(pOther);
+        pOther->m_Dependents.Append(this);
     }
 
     uint32_t GetDependencyCount() const { return m_Dependencies.GetSize(); }

@@ -118,6 +118,8 @@ void TestEffectParser::messages_data()
                                          << QByteArray("No Shader File or Shader Code specified in [FRAGMENTSHADER] on line 1\n");
     QTest::newRow("unterminated [GLSL_CODE]") << QByteArray("\n[VERTEXSHADER]\nNAME v\n[GLSL_CODE]\nvoid main() {}\n[/VERTEXSHADER]\n")
                                               << QByteArray("Missing [/GLSL_CODE] tag after [GLSL_CODE] on line 4\n");
+    QTest::newRow("[GLSL_CODE] closed only by a later shader") << "\n[VERTEXSHADER]\nNAME v\n[GLSL_CODE]\nvoid main() {}\n[/VERTEXSHADER]\n" + FS + FX
+                                                              << QByteArray("Missing [/GLSL_CODE] tag after [GLSL_CODE] on line 4\n");
     QTest::newRow("commented-out [/GLSL_CODE]") << QByteArray("[VERTEXSHADER]\nNAME v\n[GLSL_CODE]\nvoid main() {} // [/GLSL_CODE]\n[/VERTEXSHADER]\n")
                                                 << QByteArray("Missing [/GLSL_CODE] tag after [GLSL_CODE] on line 3\n");
 
@@ -190,6 +192,9 @@ void TestEffectParser::messages_data()
                                         << QByteArray("ANNOTATION redefined in [EFFECT] on line 8: \n");
     QTest::newRow("unterminated [ANNOTATION]") << "[EFFECT]\nNAME e\n[ANNOTATION]\nnotes\n[/EFFECT]\n" + Shaders
                                                << QByteArray("Missing [/ANNOTATION] tag after [ANNOTATION] on line 3\n");
+    QTest::newRow("[ANNOTATION] closed only by a later effect")
+        << "[EFFECT]\nNAME e\n[ANNOTATION]\n[/EFFECT]\n" + Effect("[ANNOTATION]\n[/ANNOTATION]\n")
+        << QByteArray("Missing [/ANNOTATION] tag after [ANNOTATION] on line 3\n");
     QTest::newRow("VERTEXSHADER twice") << Effect("VERTEXSHADER w\n") << QByteArray("VERTEXSHADER redefined in [EFFECT] on line 5: \n");
     QTest::newRow("FRAGMENTSHADER twice") << Effect("FRAGMENTSHADER g\n") << QByteArray("FRAGMENTSHADER redefined in [EFFECT] on line 5: \n");
     QTest::newRow("VERTEXSHADER without value") << "[EFFECT]\nVERTEXSHADER\n[/EFFECT]\n" + Shaders << QByteArray("VERTEXSHADER missing value in [EFFECT] on line 2\n");

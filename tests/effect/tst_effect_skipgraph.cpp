@@ -63,6 +63,13 @@ void TestEffectSkipGraph::dependencies()
     QCOMPARE(pC->GetDependentCount(), 1u);
     QCOMPARE(pA->GetDependentCount(), 0u);
     QCOMPARE(pB->GetDependencyCount(), 0u);
+
+    // The unchecked form records the same two sides.
+    pB->AddNewDependency(pC);
+    QCOMPARE(pB->GetDependencyCount(), 1u);
+    QCOMPARE(pB->GetDependency(0), pC);
+    QCOMPARE(pC->GetDependentCount(), 2u);
+    QCOMPARE(pC->GetDependent(1), pB);
 }
 
 QTEST_APPLESS_MAIN(TestEffectSkipGraph)
