@@ -65,10 +65,13 @@ CNewShaderFileDialog::CNewShaderFileDialog(const DocTypeFamilyTree& FamilyTree, 
 {
     m_pUi->setupUi(this);
 
+    // Types without a tree icon get a transparent one, so that all names line up.
+    QPixmap Blank(16, 16);
+    Blank.fill(Qt::transparent);
     for (const STypeIcons& Icons : TypeIcons)
     {
         const QString Small = SmallIconPath(Icons.eType);
-        m_Icons.insert(Icons.eType, qMakePair(Small.isEmpty() ? QIcon() : QIcon(Small),
+        m_Icons.insert(Icons.eType, qMakePair(Small.isEmpty() ? QIcon(Blank) : QIcon(Small),
                                               QPixmap(LargeIconPath(Icons.eType))));
         m_Descriptions.insert(Icons.eType, DocTypeDescription(Icons.eType));
     }

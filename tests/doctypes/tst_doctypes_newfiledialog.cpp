@@ -29,6 +29,17 @@ QTreeWidgetItem* FindCategory(QTreeWidget* pTree, const QString& Name)
     return Items.isEmpty() ? nullptr : Items.first();
 }
 
+// Whether an icon shows anything: types without a tree icon carry a transparent one.
+bool HasPicture(const QIcon& Icon)
+{
+    const QImage Image = Icon.pixmap(16, 16).toImage();
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (qAlpha(Image.pixel(x, y)) != 0)
+                return true;
+    return false;
+}
+
 QImage PictureOf(const QLabel* pLabel)
 {
     return pLabel->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
@@ -111,7 +122,7 @@ void CNewFileDialogTest::treeOfFamilies()
             Types.append(QStringLiteral("%1:%2%3")
                              .arg(pType->text(0))
                              .arg(pType->data(0, Qt::UserRole).toUInt())
-                             .arg(pType->icon(0).isNull() ? "" : "+icon"));
+                             .arg(HasPicture(pType->icon(0)) ? "+icon" : ""));
         }
         Shape.append(QStringLiteral("%1(%2)=").arg(pCategory->text(0)).arg(pCategory->data(0, Qt::UserRole).toUInt()) +
                      Types.join(", "));
