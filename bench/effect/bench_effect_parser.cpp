@@ -1,5 +1,7 @@
 // Parses a generated 4,900-line effect file (40 shaders, 20 textures, 10 effects) repeatedly and
-// prints the time per parse.  Usage: bench_effect_parser [repetitions]
+// prints the time per parse. A second figure covers the densest render-pass graph that fits in the
+// line limit: 990 targets all rendered and all read by one effect, about a million dependencies.
+// Usage: bench_effect_parser [repetitions]
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +75,43 @@ std::string MakeEffectFile()
     Text += "// end"; // the last line has no line feed, so the file has exactly TargetLines lines
     return Text;
 }
+std::string MakeDenseGraphFile()
+{
+    constexpr int Passes = 990;
+    std::string Text;
+    for (int i = 0; i < Passes; ++i)
+        Text += "[TARGET]\nNAME t" + std::to_string(i) + "\n[/TARGET]\n";
+    Text += "[EFFECT]\nNAME e\nVERTEXSHADER v\nFRAGMENTSHADER f\nUNIFORM s TEXTURE0\n";
+    for (int i = 0; i < Passes; ++i)
+        Text += "TARGET COLOR t" + std::to_string(i) + "\n";
+    for (int i = 0; i < Passes; ++i)
+        Text += "TEXTURE 0 t" + std::to_string(i) + "\n";
+    Text += "[/EFFECT]\n[VERTEXSHADER]\nNAME v\n[GLSL_CODE]\n[/GLSL_CODE]\n[/VERTEXSHADER]\n"
+            "[FRAGMENTSHADER]\nNAME f\n[GLSL_CODE]\n[/GLSL_CODE]\n[/FRAGMENTSHADER]";
+    return Text;
+}
+
+// Median milliseconds per parse; -1 when the text does not parse.
+double MedianParseTime(const std::string& Text, int iRepetitions)
+{
+    std::vector<double> Times;
+    for (int r = 0; r < iRepetitions; ++r)
+    {
+        CORVTOEFParser Parser;
+        CORVTString Error;
+        const auto Start = std::chrono::steady_clock::now();
+        const int iResult = Parser.ParseFromText(Text.c_str(), Error);
+        const auto End = std::chrono::steady_clock::now();
+        if (iResult != 0)
+        {
+            std::fprintf(stderr, "parse failed: %s", Error.c_str());
+            return -1.0;
+        }
+        Times.push_back(std::chrono::duration<double, std::milli>(End - Start).count());
+    }
+    std::sort(Times.begin(), Times.end());
+    return Times[Times.size() / 2];
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,5 +146,11 @@ int main(int argc, char** argv)
                 CountLines(Text) + 1, Text.size(), uiShaders, uiTextures, uiEffects, uiPasses);
     std::printf("parse time over %d runs: min %.3f ms, median %.3f ms, max %.3f ms (%.0f lines/s at the median)\n", iRepetitions,
                 Times.front(), fMedian, Times.back(), (CountLines(Text) + 1) / (fMedian / 1000.0));
+
+    const std::string Dense = MakeDenseGraphFile();
+    const double fDense = MedianParseTime(Dense, std::max(1, iRepetitions / 20));
+    if (fDense < 0)
+        return 1;
+    std::printf("dense render-pass graph (%d lines, 990 passes): median %.3f ms per parse\n", CountLines(Dense) + 1, fDense);
     return 0;
 }
