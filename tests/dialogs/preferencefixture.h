@@ -1,0 +1,50 @@
+#pragma once
+// The editor's preference file in the test's private home, and a way to seed it before the
+// settings owners first read it.
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <functional>
+#include <memory>
+
+#include "prefs/orvpreferences.h"
+#include "prefs/settings.h"
+
+inline QString PreferenceFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quennel/ORVShaderEditor.plist");
+}
+
+inline QByteArray PreferenceFileBytes()
+{
+    QFile File(PreferenceFilePath());
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// Opens the file with a store of its own, lets Write fill it and saves it; false on any failure.
+inline bool SeedPreferences(const std::function<void(CORVPreferences&)>& Write)
+{
+    CORVPreferences Preferences(Settings::ApplicationName, Settings::ApplicationScope);
+    CORVTString Error;
+    if (!Preferences.Load(Error, false))
+        return false;
+    Write(Preferences);
+    return Preferences.Save(true);
+}
+
+// A fresh store over the file as it is on disk now, for checking what was written.
+inline std::unique_ptr<CORVPreferences> ReadPreferences()
+{
+    auto pPreferences = std::make_unique<CORVPreferences>(Settings::ApplicationName, Settings::ApplicationScope);
+    CORVTString Error;
+    pPreferences->Load(Error, false);
+    return pPreferences;
+}
+
+// The scripted stand-in compiler the tests build.
+inline QString ScriptedCompilerPath()
+{
+    return qEnvironmentVariable("ORV_TEST_BIN_DIR") + QStringLiteral("/orv_scriptedcompiler");
+}
