@@ -266,6 +266,7 @@ private slots:
         QCOMPARE(Cycles[0][0].value<CORVTHash>(), kPanelB);
         QCOMPARE(Cycles[0][1].value<CORVTArray<int>>().size(), 4u);
         QTRY_COMPARE(Controller.GetRegisteredJobCount(), 0);
+        QTRY_COMPARE(CCompiler::LiveJobCount(), 0); // the finished job is deleted on the worker thread
 
         // An unreadable or empty file makes no job and no message.
         Controller.OnCompileFile(kPanelB, Eight(m_Work.filePath(QStringLiteral("missing.fsh"))),
