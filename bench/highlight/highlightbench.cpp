@@ -192,7 +192,7 @@ void Report(const char* pName, const QString& Text, uint32_t uiType, int iLines,
     const QList<QTextCharFormat> Formats = DefaultSchemeFormats();
     const STimes Literal = Measure(
         Text, CommentText, [&](QTextDocument* pDocument) { return new CLiteralShaderHighlighter(pDocument, uiType, Formats); },
-        g_bSkipLiteral ? 0 : 1);
+        g_bSkipLiteral ? 0 : std::min(3, iRepetitions));
     const STimes Ours = Measure(
         Text, CommentText,
         [&](QTextDocument* pDocument) { return new CShaderHighlighter(pDocument, static_cast<EShaderDocType>(uiType)); },

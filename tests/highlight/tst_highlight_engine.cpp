@@ -10,6 +10,7 @@
 
 #include "highlight/highlightengine.h"
 #include "highlight/highlightrules.h"
+#include "highlight/syntaxelement.h"
 #include "highlighttestsupport.h"
 #include "literalhighlighter.h"
 
@@ -48,6 +49,7 @@ private slots:
     void statesCarryAcrossLines();
     void differential_data();
     void differential();
+    void oddInputIsSafe();
 
 private:
     CLiteralRules m_Literal;
@@ -410,6 +412,42 @@ void CHighlightEngineTest::differential()
                                      .arg(SpansOfLine(Lines[i], Literal[i]))
                                      .arg(Fast[i].iState)
                                      .arg(SpansOfLine(Lines[i], Fast[i]))));
+        }
+    }
+}
+
+void CHighlightEngineTest::oddInputIsSafe()
+{
+    // Text no editor would hold well-formed still gets one rule type per unit and a valid state.
+    const QString Long = QString(QStringLiteral("TEXTURE0 1.5 a.b ")).repeated(3000) + QStringLiteral("/* x");
+    const QString Dots = QStringLiteral("a") + QString(30000, QLatin1Char('.')) + QStringLiteral(" ");
+    QStringList Odd = {QString(QChar(0xD800)) + "float",
+                       "float" + QString(QChar(0xDC00)) + "int",
+                       QString(QChar(0xDC00)) + QString(QChar(0xD800)),
+                       QString(QChar(0)) + "int" + QString(QChar(0)),
+                       QString(QChar(0xFFFF)) + "TEXTURE" + QString(QChar(0xD83D)),
+                       Long,
+                       Dots};
+    for (uint32_t uiType : AllTypes)
+    {
+        const QList<SLineResult> Results = HighlightWithEngine(Odd, uiType);
+        for (qsizetype i = 0; i < Odd.size(); ++i)
+        {
+            QCOMPARE(Results[i].RuleTypes.size(), size_t(Odd[i].size()));
+            for (uint8_t uiRuleType : Results[i].RuleTypes)
+                QVERIFY(uiRuleType < SyntaxElementCount || uiRuleType == SHighlightResult::NoFormat);
+            QVERIFY(Results[i].iState >= -1 && Results[i].iState <= 6);
+        }
+        // Well-formed long lines still agree with the literal rules (one type per kind of pass).
+        if (uiType != eDocGLSLESFragment && uiType != eDocOEFGLSL && uiType != eDocOpenCLKernel)
+            continue;
+        const QStringList Wellformed = {Long, Dots};
+        const QList<SLineResult> Literal = HighlightWithLiteral(m_Literal, Wellformed, uiType);
+        const QList<SLineResult> Fast = HighlightWithEngine(Wellformed, uiType);
+        for (qsizetype i = 0; i < Wellformed.size(); ++i)
+        {
+            QVERIFY(Fast[i].RuleTypes == Literal[i].RuleTypes);
+            QCOMPARE(Fast[i].iState, Literal[i].iState);
         }
     }
 }
