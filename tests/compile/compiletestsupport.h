@@ -39,6 +39,16 @@ inline bool ProcessExists(pid_t Pid)
     return Pid > 0 && (::kill(Pid, 0) == 0 || errno == EPERM);
 }
 
+// True while the process runs; a zombie left for a parent that never reaps it counts as gone.
+inline bool ProcessRuns(pid_t Pid)
+{
+    if (!ProcessExists(Pid))
+        return false;
+    const QByteArray Stat = ReadFileBytes(QStringLiteral("/proc/%1/stat").arg(Pid));
+    const qsizetype iClose = Stat.lastIndexOf(')');
+    return iClose < 0 || Stat.mid(iClose + 2, 1) != "Z";
+}
+
 // The process ids the scripted compiler logged, in the order of its runs.
 inline QList<pid_t> LoggedPids(const QString& LogPath)
 {

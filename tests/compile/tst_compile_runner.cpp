@@ -168,6 +168,27 @@ private slots:
         QCOMPARE(QByteArray(Thread.m_Output.c_str()), QByteArray("partial"));
     }
 
+    // Whatever the compiler started goes with it: the whole process group is killed.
+    void cancelKillsTheProcessGroup()
+    {
+        QTemporaryDir Dir;
+        const QString PidFile = Dir.filePath(QStringLiteral("pid"));
+        const QString ChildFile = Dir.filePath(QStringLiteral("child"));
+        CCommandRunner Runner;
+        CRunThread Thread(Runner,
+                          Command(QStringLiteral("--child \"%1\" --pidfile \"%2\" --hang").arg(ChildFile, PidFile)));
+        Thread.start();
+        const pid_t Pid = WaitForPidFile(PidFile);
+        const pid_t Child = WaitForPidFile(ChildFile);
+        QVERIFY(Pid > 0 && Child > 0);
+        QVERIFY(ProcessRuns(Child));
+        Runner.Cancel();
+        QVERIFY(Thread.wait(5000));
+        QCOMPARE(Thread.m_eStatus, eCompileCancelled);
+        QVERIFY(!ProcessExists(Pid));
+        QTRY_VERIFY(!ProcessRuns(Child));
+    }
+
     void cancelBeforeTheRun()
     {
         QTemporaryDir Dir;

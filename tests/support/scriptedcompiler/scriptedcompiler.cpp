@@ -13,6 +13,7 @@
 //   --cat FILE   copy FILE to stdout
 //   --pidfile F  write the process id to F
 //   --hang       keep the output open until killed
+//   --child F    start a child that writes its process id to F and keeps the output open too
 //   --exit CODE  exit now with CODE
 //
 // Otherwise it compiles: "input" ["output base"] [-v|-f|-nowarn|-profile|-perfsim|-disasm]...
@@ -213,6 +214,18 @@ int Actions(int argc, char** argv)
         }
         else if (Action == "--exit")
             return atoi(Value.c_str());
+        else if (Action == "--child")
+        {
+            const pid_t Child = fork();
+            if (Child == 0)
+            {
+                {
+                    std::ofstream Out(Value);
+                    Out << getpid() << "\n";
+                }
+                Hang();
+            }
+        }
         else
         {
             WriteAll(2, "unknown action " + Action + "\n");
