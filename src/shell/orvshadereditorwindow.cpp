@@ -4,6 +4,8 @@
 #include "doctypes/doctypecatalogue.h"
 #include "doctypes/newshaderfiledialog.h"
 #include "editor/findreplace.h"
+#include "editor/shadereditor.h"
+#include "editor/shadereditpanel.h"
 #include "highlight/shaderhighlightcontroller.h"
 #include "prefs/orvpreferences.h"
 #include "shell/aboutbox.h"
@@ -53,6 +55,7 @@ constexpr unsigned int kTextIOError = 22;
 constexpr unsigned int kTextOpenFile = 25;
 constexpr unsigned int kTextPrintShader = 30;
 constexpr unsigned int kTextSaveAs = 32;
+constexpr unsigned int kTextUnsavedCompile = 42;
 constexpr unsigned int kTextSaveChanges = 43;
 constexpr unsigned int kTextCol = 4;
 constexpr unsigned int kTextLine = 23;
@@ -96,10 +99,11 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
 
     m_pFindBar = new CFindReplace(this);
     m_pFindBar->setObjectName(QStringLiteral("FindReplaceDialog"));
+    m_pEditor = CreateEditor();
+    m_pFindBar->SetDelegate(static_cast<IFindReplaceDelagte*>(m_pEditor));
     m_pFindBar->hide();
     m_pUi->centralLayout->addWidget(m_pFindBar);
-    m_pEditorArea = CreateEditorArea();
-    m_pUi->centralLayout->addWidget(m_pEditorArea, 1);
+    m_pUi->centralLayout->addWidget(m_pEditor, 1);
 
     CShaderEditLogOutput* pLog = CreateLogView();
     CShaderEditProfileOutput* pProfile = CreateProfileView();
@@ -123,13 +127,23 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     m_pRecentFiles = new CRecentFiles(pGUI->GetPreferences(), CRecentFiles::eMustExist, QStringLiteral("Open"),
                                       kMaximumRecentFiles);
     m_pRecentFiles->setMenu(m_pUi->menuOpen_Recent);
-    connect(m_pRecentFiles, &CRecentFiles::triggered, this, &ORVShaderEditorWindow::OpenInEditor);
+
+    ConnectEditor();
     connect(CShaderEditController::GetInstance(), &CShaderEditController::CompilerFlagsChanged, this,
             &ORVShaderEditorWindow::OnCompilerFlagsChanged);
 
     const QStringList Arguments = QCoreApplication::arguments();
     if (Arguments.size() > 1 && QFileInfo(Arguments.at(1)).isFile())
         OpenInEditor(Arguments.at(1));
+
+    // The last session's tabs come after the command-line file; the editor reports any it cannot read.
+    if (pGUI->GetGeneralSettings().bOpenLastTabs)
+    {
+        CORVTArray<CORVTString> LastTabs;
+        pGUI->LoadLastOpenTabs(LastTabs);
+        for (uint32_t i = 0; i < LastTabs.size(); ++i)
+            OpenInEditor(FromModel(LastTabs[i]));
+    }
 
     OnCompilerFlagsChanged(CShaderEditController::GetInstance()->GetSupportedCompilerFlags());
     CGUIController::GetInstance()->RestoreWindowState(this);
@@ -141,11 +155,9 @@ ORVShaderEditorWindow::~ORVShaderEditorWindow()
     delete m_pUi;
 }
 
-QWidget* ORVShaderEditorWindow::CreateEditorArea()
+CShaderEditor* ORVShaderEditorWindow::CreateEditor()
 {
-    auto* pArea = new QWidget;
-    pArea->setObjectName(QStringLiteral("EditorArea"));
-    return pArea;
+    return new CShaderEditor(this, this);
 }
 
 // The views are created without a parent; the dock containers take them over.
@@ -283,9 +295,54 @@ void ORVShaderEditorWindow::ConnectFindBar()
     connect(m_pFindBar, &CFindReplace::visibilityChanged, m_pUi->actionFind, &QAction::setChecked);
 }
 
+void ORVShaderEditorWindow::ConnectEditor()
+{
+    Ui::ORVShaderEditorWindow& Ui = *m_pUi;
+    CShaderEditor* pEditor = m_pEditor;
+    connect(pEditor, &CShaderEditor::LineChanged, m_pLineLabel, qOverload<int>(&QLabel::setNum));
+    connect(pEditor, &CShaderEditor::ColChanged, m_pColLabel, qOverload<int>(&QLabel::setNum));
+
+    connect(pEditor, qOverload<const CShaderEditPanel*>(&CShaderEditor::PanelChanged), this,
+            &ORVShaderEditorWindow::OnPanelChanged);
+    connect(pEditor, &CShaderEditor::StateChanged, this, &ORVShaderEditorWindow::OnEditorStateChanged);
+    connect(pEditor, &CShaderEditor::FileOpened, this, &ORVShaderEditorWindow::OnFileOpened);
+    connect(m_pRecentFiles, &CRecentFiles::triggered, pEditor, qOverload<const QString&>(&CShaderEditor::OnOpenFile));
+    connect(this, &ORVShaderEditorWindow::FileTypeChanged, pEditor, &CShaderEditor::OnFileTypeChanged);
+
+    connect(Ui.actionOpen, &QAction::triggered, pEditor, qOverload<>(&CShaderEditor::OnOpenFile));
+    connect(Ui.actionSave, &QAction::triggered, pEditor, &CShaderEditor::OnSaveCurrentTab);
+    connect(Ui.actionSave_All, &QAction::triggered, pEditor, &CShaderEditor::OnSaveAllTabs);
+    connect(Ui.actionSave_As, &QAction::triggered, pEditor, &CShaderEditor::OnSaveCurrentTabAs);
+    connect(Ui.actionClose, &QAction::triggered, pEditor, &CShaderEditor::OnCloseCurrentTab);
+    connect(Ui.actionClose_All, &QAction::triggered, pEditor, &CShaderEditor::OnCloseAllTabs);
+    connect(Ui.actionPrint, &QAction::triggered, pEditor, &CShaderEditor::OnPrint);
+    connect(Ui.actionUndo, &QAction::triggered, pEditor, &CShaderEditor::OnUndo);
+    connect(Ui.actionRedo, &QAction::triggered, pEditor, &CShaderEditor::OnRedo);
+    connect(Ui.actionCut, &QAction::triggered, pEditor, &CShaderEditor::OnCut);
+    connect(Ui.actionCopy, &QAction::triggered, pEditor, &CShaderEditor::OnCopy);
+    connect(Ui.actionPaste, &QAction::triggered, pEditor, &CShaderEditor::OnPaste);
+    connect(Ui.actionDelete, &QAction::triggered, pEditor, &CShaderEditor::OnDelete);
+    connect(Ui.actionSelect_All, &QAction::triggered, pEditor, &CShaderEditor::OnSelectAll);
+    connect(Ui.actionComment_Selection, &QAction::triggered, pEditor, &CShaderEditor::OnCommentSelection);
+    connect(Ui.actionUncomment_Selection, &QAction::triggered, pEditor, &CShaderEditor::OnUncommentSelection);
+    connect(Ui.actionOutdent_Selection, &QAction::triggered, pEditor, &CShaderEditor::OnOutdentSelection);
+    connect(Ui.actionIndent_Selection, &QAction::triggered, pEditor, &CShaderEditor::OnIndentSelection);
+}
+
 void ORVShaderEditorWindow::OpenInEditor(const QString& Path)
 {
     qCInfo(lcWindow) << "open requested:" << Path;
+    m_pEditor->OnOpenFile(Path);
+}
+
+void ORVShaderEditorWindow::OnPanelChanged(const CShaderEditPanel* pPanel)
+{
+    if (!pPanel)
+        return;
+    const int iRow = m_pFileTypeSelector->findData(QVariant(uint(pPanel->GetDocumentType())), Qt::UserRole,
+                                                  Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (iRow >= 0)
+        m_pFileTypeSelector->setCurrentIndex(iRow);
 }
 
 void ORVShaderEditorWindow::ReceiveAppMessage(QString Msg)
@@ -306,13 +363,8 @@ void ORVShaderEditorWindow::OnOpenFile(QString File)
 void ORVShaderEditorWindow::OnNewFileDialog()
 {
     CNewShaderFileDialog Dialog(Catalogue().GetFamilyTree(), this);
-    connect(&Dialog, &CNewShaderFileDialog::NewFile, this, &ORVShaderEditorWindow::OnNewFile);
+    connect(&Dialog, &CNewShaderFileDialog::NewFile, m_pEditor, &CShaderEditor::OnNewFile);
     Dialog.exec();
-}
-
-void ORVShaderEditorWindow::OnNewFile(EShaderDocType eType)
-{
-    qCInfo(lcWindow) << "new document of type" << uint(eType);
 }
 
 void ORVShaderEditorWindow::OnPreferencesDialog()
@@ -321,6 +373,18 @@ void ORVShaderEditorWindow::OnPreferencesDialog()
 
 void ORVShaderEditorWindow::OnCompileDialog()
 {
+    CShaderEditPanel* pPanel = m_pEditor->GetCurrentPanel();
+    if (pPanel && pPanel->document()->isModified())
+    {
+        QMessageBox Box;
+        Box.setWindowTitle(Title);
+        Box.setText(GetUIString(kTextUnsavedCompile));
+        Box.setInformativeText(GetUIString(kTextSaveChanges));
+        Box.setIcon(QMessageBox::Warning);
+        Box.setStandardButtons(QMessageBox::Save | QMessageBox::Ignore);
+        if (Box.exec() == QMessageBox::Save)
+            m_pEditor->OnSaveCurrentTab();
+    }
 }
 
 bool ORVShaderEditorWindow::OpenDocument(const QString& Path)
@@ -530,7 +594,14 @@ void ORVShaderEditorWindow::closeEvent(QCloseEvent* pEvent)
     CGUIController* pGUI = CGUIController::GetInstance();
     // The tab list is stored before the tabs are offered for saving, so a cancelled close keeps it.
     CORVTArray<CORVTString> OpenFiles;
+    if (pGUI->GetGeneralSettings().bOpenLastTabs)
+        m_pEditor->GetOpenFiles(OpenFiles);
     pGUI->StoreLastOpenTabs(OpenFiles);
+    if (!m_pEditor->OnCloseAllTabs())
+    {
+        pEvent->ignore();
+        return;
+    }
     pGUI->SaveWindowState(this);
     pEvent->accept();
 }

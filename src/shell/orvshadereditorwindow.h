@@ -6,6 +6,7 @@
 
 #include "core/orvtstring.h"
 #include "doctypes/shaderdoctype.h"
+#include "editor/shadereditordelegate.h"
 
 #include <QMessageBox>
 #include <QMainWindow>
@@ -15,6 +16,8 @@
 
 class CDocTypeCatalogue;
 class CFindReplace;
+class CShaderEditPanel;
+class CShaderEditor;
 class CRecentFiles;
 class CShaderEditASMOutput;
 class CShaderEditLogOutput;
@@ -29,7 +32,7 @@ namespace Ui
 class ORVShaderEditorWindow;
 }
 
-class ORVShaderEditorWindow : public QMainWindow
+class ORVShaderEditorWindow : public QMainWindow, public IShaderEditorDelegate
 {
     Q_OBJECT
 
@@ -43,12 +46,15 @@ public:
     // Shows the about box: always from the Help menu, at start-up only while its preference is on.
     void ShowAboutBox(bool bFromMenu);
 
-    // What the editor asks of its host. Paths are local 8-bit text with native separators.
-    QMessageBox::StandardButton AskSaveChanges();
-    int ShowPrintDialog(QPrinter* pPrinter, bool bHasSelection);
-    bool GetSaveFileName(EShaderDocType eType, CORVTString& Path);
-    bool GetOpenFileName(CORVTString& Path);
-    void ShowFileError(const CORVTString& Path, const CORVTString& Message);
+    // IShaderEditorDelegate: what the editor asks of its host. Paths are local 8-bit text with
+    // native separators.
+    QMessageBox::StandardButton AskSaveChanges() override;
+    int ShowPrintDialog(QPrinter* pPrinter, bool bHasSelection) override;
+    bool GetSaveFileName(EShaderDocType eType, CORVTString& Path) override;
+    bool GetOpenFileName(CORVTString& Path) override;
+    void ShowFileError(const CORVTString& Path, const CORVTString& Message) override;
+
+    CShaderEditor* GetEditor() const { return m_pEditor; }
 
 signals:
     // The user picked a document type in the status-bar selector.
@@ -70,9 +76,9 @@ private slots:
     void OnEditorStateChanged(int uiState);
     void OnFileTypeSelectorChanged(int iRow);
     void OnFileOpened(QString FileName);
+    void OnPanelChanged(const CShaderEditPanel* pPanel);
     void OnCompilerFlagsChanged(uint uiFlags);
     void OnCheckForUpdates();
-    void OnNewFile(EShaderDocType eType);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -80,8 +86,8 @@ protected:
     void dropEvent(QDropEvent* pEvent) override;
 
 private:
-    // The editor area below the find bar, and the contents of the three result docks.
-    QWidget* CreateEditorArea();
+    // The tabbed editor below the find bar, and the contents of the three result docks.
+    CShaderEditor* CreateEditor();
     CShaderEditLogOutput* CreateLogView();
     CShaderEditProfileOutput* CreateProfileView();
     CShaderEditASMOutput* CreateASMView();
@@ -95,6 +101,7 @@ private:
                             CShaderEditASMOutput* pASM);
     void ConnectCommands();
     void ConnectFindBar();
+    void ConnectEditor();
     // Asks the desktop to show a document with its default viewer; false when that is not possible.
     bool OpenDocument(const QString& Path);
     // Hands a path to the editor, which reports files it cannot read.
@@ -111,7 +118,7 @@ private:
     Ui::ORVShaderEditorWindow* m_pUi = nullptr;
     QDockWidget* m_pASMDock = nullptr;
     CFindReplace* m_pFindBar = nullptr;
-    QWidget* m_pEditorArea = nullptr;
+    CShaderEditor* m_pEditor = nullptr;
     QComboBox* m_pFileTypeSelector = nullptr;
     QLabel* m_pLineLabel = nullptr;
     QLabel* m_pColLabel = nullptr;

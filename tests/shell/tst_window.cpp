@@ -7,6 +7,8 @@
 #include "compile/shadereditcontroller.h"
 #include "doctypes/newshaderfiledialog.h"
 #include "editor/findreplace.h"
+#include "editor/shadereditor.h"
+#include "editor/shadereditpanel.h"
 #include "highlight/shaderhighlightcontroller.h"
 #include "prefs/orvpreferences.h"
 #include "shell/guicontroller.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QDockWidget>
 #include <QHBoxLayout>
@@ -105,6 +108,11 @@ const QStringList kAlwaysEnabled = {
 };
 
 } // namespace
+
+QString GetUIStringText42()
+{
+    return QStringLiteral("The document has unsaved changes.\nCompilation output will not reflect the current document.");
+}
 
 class TestWindow : public QObject
 {
@@ -396,7 +404,7 @@ private slots:
         Action("actionFind")->trigger();
         QVERIFY(pBar->isVisible());
         // The bar sits above the editor area.
-        QVERIFY(pBar->geometry().bottom() <= m_pWindow->findChild<QWidget*>("EditorArea")->geometry().top());
+        QVERIFY(pBar->geometry().bottom() <= m_pWindow->findChild<QWidget*>("ShaderEditor")->geometry().top());
         QMetaObject::invokeMethod(m_pWindow.get(), "OnEditorStateChanged", Q_ARG(int, 1));
         QVERIFY(pBar->isHidden());
     }
@@ -834,6 +842,190 @@ private slots:
         pClear->trigger();
         emit pMenu->aboutToShow();
         QCOMPARE(pMenu->actions().size(), 2);  // the separator and "Clear recent files"
+    }
+
+    // ----- with the tabbed editor -----
+
+    QTabWidget* Tabs() { return m_pWindow->GetEditor()->GetTabWidget(); }
+    QString Fixture(const char* pName) { return QFileInfo(QFINDTESTDATA(QString("fixtures/") + pName)).absoluteFilePath(); }
+
+    void firstDocumentEnablesCommandsAndLastDisablesThem()
+    {
+        m_pWindow->show();
+        auto* pSelector = m_pWindow->findChild<QComboBox*>("FileTypeComboSelector");
+        QVERIFY(m_pWindow->GetEditor()->OnOpenFile(Fixture("handoff.vsh")));
+        for (const QString& Name : kDocumentCommands)
+            QVERIFY2(Action(Name)->isEnabled(), qPrintable(Name));
+        QVERIFY(pSelector->isVisible());
+        QCOMPARE(pSelector->currentData().toUInt(), uint(eDocGLSLESVertex));
+        Action("actionClose")->trigger();
+        QCOMPARE(Tabs()->count(), 0);
+        for (const QString& Name : kDocumentCommands)
+            QVERIFY2(!Action(Name)->isEnabled(), qPrintable(Name));
+        QVERIFY(!pSelector->isVisible());
+    }
+
+    void selectorFollowsTheCurrentTabAndChangesItsType()
+    {
+        m_pWindow->show();
+        auto* pSelector = m_pWindow->findChild<QComboBox*>("FileTypeComboSelector");
+        CShaderEditor* pEditor = m_pWindow->GetEditor();
+        QVERIFY(pEditor->OnOpenFile(Fixture("handoff.vsh")));
+        QVERIFY(pEditor->OnOpenFile(Fixture("pixel.ps")));
+        QCOMPARE(pSelector->currentData().toUInt(), uint(eDocHLSLFragment));
+        Tabs()->setCurrentIndex(0);
+        QCOMPARE(pSelector->currentData().toUInt(), uint(eDocGLSLESVertex));
+        QVERIFY(!pEditor->GetPanel(0)->document()->isModified());
+
+        // Picking desktop GLSL for the GLSL ES shader changes that document's type only.
+        pSelector->setCurrentIndex(pSelector->findData(uint(eDocGLSLVertex)));
+        QCOMPARE(pEditor->GetPanel(0)->GetDocumentType(), eDocGLSLVertex);
+        QCOMPARE(pEditor->GetPanel(1)->GetDocumentType(), eDocHLSLFragment);
+    }
+
+    void cursorPositionInTheStatusBar()
+    {
+        QVERIFY(m_pWindow->GetEditor()->OnOpenFile(Fixture("handoff.vsh")));
+        CShaderEditPanel* pPanel = m_pWindow->GetEditor()->GetCurrentPanel();
+        QTextCursor Cursor = pPanel->textCursor();
+        Cursor.movePosition(QTextCursor::Start);
+        Cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 3);
+        Cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+        pPanel->setTextCursor(Cursor);
+        QCOMPARE(m_pWindow->statusBar()->findChild<QLabel*>("LineLabel")->text(), QStringLiteral("4"));
+        QCOMPARE(m_pWindow->statusBar()->findChild<QLabel*>("ColLabel")->text(), QStringLiteral("5"));
+    }
+
+    void droppedFilesOpenInOrderAndLinksAreSkipped()
+    {
+        QMimeData Data;
+        Data.setUrls({QUrl::fromLocalFile(Fixture("handoff.vsh")), QUrl("https://example.org/shader.vsh"),
+                      QUrl::fromLocalFile(Fixture("plain.fsh")), QUrl::fromLocalFile(Fixture("pixel.ps"))});
+        // Outside a real drag the application does not route drop events, so they are handed to
+        // the window's event handler directly.
+        auto Deliver = [this](QDropEvent& Event) {
+            Event.setAccepted(false);
+            static_cast<QObject*>(m_pWindow.get())->event(&Event);
+        };
+        QDropEvent Drop(QPointF(20, 20), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        Deliver(Drop);
+        QVERIFY(Drop.isAccepted());
+        QStringList Titles;
+        for (int i = 0; i < Tabs()->count(); ++i)
+            Titles << Tabs()->tabText(i);
+        QCOMPARE(Titles, (QStringList{"handoff.vsh", "plain.fsh", "pixel.ps"}));
+
+        QMimeData Link;
+        Link.setUrls({QUrl("https://example.org/only.vsh")});
+        QDropEvent LinkDrop(QPointF(20, 20), Qt::CopyAction, &Link, Qt::LeftButton, Qt::NoModifier);
+        Deliver(LinkDrop);
+        QCOMPARE(Tabs()->count(), 3);
+    }
+
+    void forwardedMessagesOpenFilesButRaiseRequestsDoNot()
+    {
+        m_pWindow->ReceiveAppMessage(QStringLiteral("raisebanana"));
+        QCOMPARE(Tabs()->count(), 0);
+        m_pWindow->ReceiveAppMessage(Fixture("plain.fsh"));
+        QCOMPARE(Tabs()->count(), 1);
+        // A platform open event for a path that names no file does nothing, not even an error box.
+        m_pWindow->OnOpenFile(Fixture("plain.fsh") + ".gone");
+        QCOMPARE(Tabs()->count(), 1);
+        // Opening a file records it as the most recent one.
+        auto* pMenu = m_pWindow->findChild<QMenu*>("menuOpen_Recent");
+        emit pMenu->aboutToShow();
+        QCOMPARE(pMenu->actions().first()->property("ARecentFile").toString(), Fixture("plain.fsh"));
+    }
+
+    void closeStoresTheSessionEvenWhenCancelled()
+    {
+        CGUIController* pGUI = CGUIController::GetInstance();
+        Settings::SGeneral General = pGUI->GetGeneralSettings();
+        General.bOpenLastTabs = true;
+        pGUI->SetGeneralSettings(General, Settings::eGeneralOpenLastTabs);
+
+        CShaderEditor* pEditor = m_pWindow->GetEditor();
+        QVERIFY(pEditor->OnOpenFile(Fixture("handoff.vsh")));
+        pEditor->OnNewFile(eDocPlainText);
+        QVERIFY(pEditor->OnOpenFile(Fixture("pixel.ps")));
+        pEditor->GetCurrentPanel()->insertPlainText(QStringLiteral("// edited\n"));
+
+        int iPrompts = 0;
+        WhenModal(this, [&](QWidget* pModal) {
+            ++iPrompts;
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+                pBox->button(QMessageBox::Cancel)->click();
+            if (pModal->isVisible())
+                QMetaObject::invokeMethod(pModal, "reject");
+        });
+        QVERIFY(!m_pWindow->close());
+        QCOMPARE(iPrompts, 1);
+        QVERIFY(Tabs()->count() >= 1);
+
+        CORVTArray<CORVTString> Stored;
+        pGUI->LoadLastOpenTabs(Stored);
+        QStringList Names;
+        for (uint32_t i = 0; i < Stored.size(); ++i)
+            Names << QString::fromLocal8Bit(Stored[i].c_str());
+        QCOMPARE(Names, (QStringList{Fixture("handoff.vsh"), Fixture("pixel.ps")}));
+
+        // Discarding lets the window close.
+        WhenModal(this, [&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+                pBox->button(QMessageBox::Discard)->click();
+            if (pModal->isVisible())
+                QMetaObject::invokeMethod(pModal, "reject");
+        });
+        QVERIFY(m_pWindow->close());
+
+        General.bOpenLastTabs = false;
+        pGUI->SetGeneralSettings(General, Settings::eGeneralOpenLastTabs);
+    }
+
+    void closeWithoutSessionRemovesTheStoredTabs()
+    {
+        CGUIController* pGUI = CGUIController::GetInstance();
+        QVERIFY(!pGUI->GetGeneralSettings().bOpenLastTabs);
+        QVERIFY(m_pWindow->GetEditor()->OnOpenFile(Fixture("handoff.vsh")));
+        QVERIFY(m_pWindow->close());
+        CORVTArray<CORVTString> Stored;
+        pGUI->LoadLastOpenTabs(Stored);
+        QCOMPARE(Stored.size(), 0u);
+    }
+
+    void compileOffersToSaveAModifiedDocument()
+    {
+        QTemporaryDir Folder;
+        const QString Path = Folder.filePath("edited.vsh");
+        QVERIFY(QFile::copy(Fixture("handoff.vsh"), Path));
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        CShaderEditor* pEditor = m_pWindow->GetEditor();
+        QVERIFY(pEditor->OnOpenFile(Path));
+        pEditor->GetCurrentPanel()->moveCursor(QTextCursor::End);
+        pEditor->GetCurrentPanel()->insertPlainText(QStringLiteral("// saved before compiling\n"));
+
+        QString Text, Informative;
+        int iIcon = 0;
+        WhenModal(this, [&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+            {
+                Text = pBox->text();
+                Informative = pBox->informativeText();
+                iIcon = pBox->icon();
+                if (pBox->button(QMessageBox::Save))
+                    pBox->button(QMessageBox::Save)->click();
+            }
+            if (pModal->isVisible())
+                QMetaObject::invokeMethod(pModal, "reject");
+        });
+        QMetaObject::invokeMethod(m_pWindow.get(), "OnCompileDialog");
+        QCOMPARE(Text, GetUIStringText42());
+        QCOMPARE(Informative, QStringLiteral("Do you want to save your changes?"));
+        QCOMPARE(iIcon, int(QMessageBox::Warning));
+        QFile Saved(Path);
+        QVERIFY(Saved.open(QIODevice::ReadOnly));
+        QVERIFY(Saved.readAll().endsWith("// saved before compiling\n"));
+        QVERIFY(!pEditor->GetCurrentPanel()->document()->isModified());
     }
 };
 
