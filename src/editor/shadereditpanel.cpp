@@ -46,7 +46,7 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
     : QPlainTextEdit(pParent), m_pLineNumberArea(nullptr), m_pCycleCountArea(nullptr),
       m_pHighlighter(nullptr), m_Filename(Filename),
       m_PanelID(MakePanelID(QString::fromLocal8Bit(Filename.c_str()))), m_eDocType(eType),
-      m_bLatin1(false), m_bCrLf(false), m_bReplaying(false), m_bIndenting(false), m_iLastRevision(document()->revision())
+      m_bLatin1(false), m_bCrLf(false), m_bLoading(false), m_bReplaying(false), m_bIndenting(false), m_iLastRevision(document()->revision())
 {
     m_pLineNumberArea = new CLineNumberArea(this, CLineNumberArea::eModeLineNumbers);
     m_pCycleCountArea = new CLineNumberArea(this, CLineNumberArea::eModeCycleCounts);
@@ -113,10 +113,13 @@ void CShaderEditPanel::SetContents(const QByteArray& Contents)
     // The text edit knows only one kind of line break; a file written with CR LF is written back so.
     const qsizetype iFirstBreak = Contents.indexOf('\n');
     m_bCrLf = iFirstBreak > 0 && Contents.at(iFirstBreak - 1) == '\r';
-    m_bReplaying = true; // a loaded text is not indented
+    // A loaded text is not indented, and it is compiled once, whole, after it is in.
+    m_bLoading = true;
     setPlainText(Text);
-    m_bReplaying = false;
+    m_bLoading = false;
+    m_iLastRevision = document()->revision();
     ClearModified();
+    RequestBackgroundCompile();
 }
 
 QByteArray CShaderEditPanel::GetContents() const
@@ -284,14 +287,18 @@ void CShaderEditPanel::resizeEvent(QResizeEvent* pEvent)
     PlaceGutters();
 }
 
-void CShaderEditPanel::OnTextChanged(int iPosition, int /*iRemoved*/, int iAdded)
+void CShaderEditPanel::OnTextChanged(int iPosition, int iRemoved, int iAdded)
 {
-    // The highlighter marks blocks dirty when it changes their formats, which arrives here too;
-    // only a change of the text itself counts.
+    // The highlighter marks blocks dirty when it changes their formats, which arrives here as a
+    // change of as many characters as it "removed", without a new revision; only a change of the
+    // text itself counts. (Replacing the whole text reports its clearing and its insertion under one
+    // revision, so the revision alone does not tell.)
     const int iRevision = document()->revision();
-    if (iRevision == m_iLastRevision)
+    if (iRevision == m_iLastRevision && iRemoved == iAdded)
         return;
     m_iLastRevision = iRevision;
+    if (m_bLoading)
+        return;
 
     RequestBackgroundCompile();
     if (iAdded > 0 && !m_bReplaying && !m_bIndenting)

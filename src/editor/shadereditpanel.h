@@ -116,6 +116,7 @@ private:
 
     bool m_bLatin1;       // the text came from bytes that were no valid UTF-8
     bool m_bCrLf;         // the text came with CR LF line breaks
+    bool m_bLoading;      // SetContents is replacing the text
     bool m_bReplaying;    // undo or redo is running
     bool m_bIndenting;    // the auto-indent is inserting
     int m_iLastRevision;  // the document revision seen last; format-only changes keep it

@@ -296,6 +296,11 @@ private slots:
                                       QStringLiteral("compile %1 xvoid main(){} 2 1").arg(uiId)}));
 
         Events.clear();
+        m_pPanel->SetContents("void main(){ }"); // a loaded text compiles with its full content
+        QCOMPARE(Events.size(), 2);
+        QCOMPARE(Events.last(), QStringLiteral("compile %1 void main(){ } 2 1").arg(uiId));
+
+        Events.clear();
         m_pPanel->GetHighlighter()->rehighlight(); // formats only: no new compile
         m_pPanel->SetDocumentType(eDocGLSLESFragment); // the same type changes nothing
         QVERIFY(Events.isEmpty());
@@ -309,6 +314,13 @@ private slots:
         QVERIFY(Events.isEmpty());
 
         m_pPanel->SetDocumentType(eDocGLSLESVertex);
+        Events.clear();
+        // A new custom compiler path compiles again; other compiler settings do not.
+        m_pPanel->OnCompilerSettingsChanged(Controller()->GetCompilerSettings(), Settings::eCompilerTempDirectory);
+        QVERIFY(Events.isEmpty());
+        m_pPanel->OnCompilerSettingsChanged(Controller()->GetCompilerSettings(), Settings::eCompilerGLSLESPath);
+        QCOMPARE(Events.size(), 2);
+
         Events.clear();
         SetAutoCompile(false);
         QTest::keyClick(m_pPanel, Qt::Key_Z);

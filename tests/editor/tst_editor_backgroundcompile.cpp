@@ -1,0 +1,55 @@
+// An opened GLSL ES shader compiles in the background through the compile controller and the
+// reference compiler, and the estimates land in that panel's cycle gutter only. The test runs
+// from the editor's folder so that the default compiler selection finds the reference compiler.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "compile/shadereditcontroller.h"
+#include "editor/linenumberarea.h"
+#include "editor/shadereditor.h"
+#include "editor/shadereditpanel.h"
+#include "testeditordelegate.h"
+
+class TestBackgroundCompile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void estimatesReachTheGutterOfTheirPanel()
+    {
+        CTestEditorDelegate Delegate;
+        CShaderEditor Editor(&Delegate);
+        Editor.resize(600, 400);
+        Editor.show();
+        CShaderEditController* pController = CShaderEditController::GetInstance();
+        QSignalSpy Cycles(pController, &CShaderEditController::CompileCycleCountChanged);
+
+        Editor.OnNewFile(eDocPlainText);
+        CShaderEditPanel* pPlain = Editor.GetCurrentPanel();
+        QVERIFY(Editor.OnOpenFile(qEnvironmentVariable("ORV_EDITOR_FIXTURES") + QStringLiteral("/light.fsh")));
+        CShaderEditPanel* pShader = Editor.GetCurrentPanel();
+        QCOMPARE(uint(pShader->GetDocumentType()), uint(eDocGLSLESFragment));
+
+        // Opening asked for the first compile; its estimates arrive in the shader's gutter.
+        QTRY_VERIFY_WITH_TIMEOUT(pShader->GetLineCycles().GetSize() > 0, 60000);
+        const CORVTArray<int>& Lines = pShader->GetLineCycles();
+        bool bAnyEstimate = false;
+        for (uint32_t i = 0; i < Lines.GetSize(); ++i)
+            bAnyEstimate = bAnyEstimate || Lines[i] >= 0;
+        QVERIFY(bAnyEstimate);
+        QVERIFY(pShader->GutterWidth(CLineNumberArea::eModeCycleCounts) >=
+                pShader->GutterWidth(CLineNumberArea::eModeLineNumbers) / 2);
+        QCOMPARE(pPlain->GetLineCycles().GetSize(), 0u);
+
+        // An edit compiles again.
+        const int iBefore = int(Cycles.size());
+        QTest::keyClicks(pShader, QStringLiteral("// note"));
+        QTest::keyClick(pShader, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(Cycles.size() > iBefore, 60000);
+        QCOMPARE(pPlain->GetLineCycles().GetSize(), 0u);
+    }
+};
+
+QTEST_MAIN(TestBackgroundCompile)
+#include "tst_editor_backgroundcompile.moc"
