@@ -2,6 +2,7 @@
 // real editor hand their message to it. The crash-recovery case runs editors in a folder of their
 // own, where a first editor is killed with SIGKILL and a new start has to take its place.
 
+#include "shell/guicontroller.h"
 #include "shell/singleapplication.h"
 
 #include <QDir>
@@ -25,25 +26,49 @@ QString EditorPath()
     return QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("ORVShaderEditor"));
 }
 
+// Marks the segments that killed editors left in their temporary folder for removal, so the test
+// leaves no shared memory behind in the system. The kernel may still be tearing the killed process
+// down, so the segment is removed once its last user is gone rather than detached here.
+void ReleaseLeftSegments(const QString& TempDir)
+{
+    const QStringList Keys = QDir(TempDir).entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files);
+    for (const QString& Key : Keys)
+    {
+        // The key file names the segment through ftok, as QSharedMemory does.
+        const key_t Id = ftok(QFile::encodeName(QDir(TempDir).filePath(Key)).constData(), 'Q');
+        const int iSegment = Id == -1 ? -1 : shmget(Id, 0, 0400);
+        if (iSegment != -1)
+            shmctl(iSegment, IPC_RMID, nullptr);
+    }
+}
+
 // An editor process whose diagnostics are collected as they arrive.
 class CEditorProcess
 {
 public:
-    explicit CEditorProcess(const QString& TempDir = QString())
+    // TempDir gives the editor a temporary folder (and so a single-instance guard) of its own;
+    // ConfigDir a settings folder of its own.
+    explicit CEditorProcess(const QString& TempDir = QString(), const QString& ConfigDir = QString())
     {
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
         Env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orv.shell.*=true"));
         if (!TempDir.isEmpty())
             Env.insert(QStringLiteral("TMPDIR"), TempDir);
+        m_TempDir = TempDir;
+        if (!ConfigDir.isEmpty())
+            Env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigDir);
         m_Process.setProcessEnvironment(Env);
         m_Process.setProcessChannelMode(QProcess::MergedChannels);
     }
     ~CEditorProcess()
     {
+        // Still running here means a test stopped early: end the editor without leaving its guard.
         if (m_Process.state() != QProcess::NotRunning)
         {
             m_Process.kill();
             m_Process.waitForFinished(5000);
+            if (!m_TempDir.isEmpty())
+                ReleaseLeftSegments(m_TempDir);
         }
     }
 
@@ -72,6 +97,7 @@ public:
 private:
     QProcess m_Process;
     QString m_Output;
+    QString m_TempDir;
 };
 
 // Runs one later start to its end and returns its exit code (-1 when it did not end in time).
@@ -87,22 +113,6 @@ int RunSecondStart(const QStringList& Arguments, const QString& TempDir = QStrin
     if (Editor.Process().exitStatus() != QProcess::NormalExit)
         return -2;
     return Editor.Process().exitCode();
-}
-
-// Marks the segments that killed editors left in their temporary folder for removal, so the test
-// leaves no shared memory behind in the system. The kernel may still be tearing the killed process
-// down, so the segment is removed once its last user is gone rather than detached here.
-void ReleaseLeftSegments(const QString& TempDir)
-{
-    const QStringList Keys = QDir(TempDir).entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files);
-    for (const QString& Key : Keys)
-    {
-        // The key file names the segment through ftok, as QSharedMemory does.
-        const key_t Id = ftok(QFile::encodeName(QDir(TempDir).filePath(Key)).constData(), 'Q');
-        const int iSegment = Id == -1 ? -1 : shmget(Id, 0, 0400);
-        if (iSegment != -1)
-            shmctl(iSegment, IPC_RMID, nullptr);
-    }
 }
 
 } // namespace
@@ -236,6 +246,49 @@ private slots:
 
         Next.Process().kill();
         QVERIFY(Next.Process().waitForFinished(5000));
+        ReleaseLeftSegments(Folder.path());
+    }
+
+    void firstStartOpensItsArgumentBeforeTheLastSession()
+    {
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        const QString Config = Folder.filePath("config");
+        QVERIFY(QDir().mkpath(Config));
+        auto Fixture = [](const char* pName) {
+            return QFileInfo(QFINDTESTDATA(QString("fixtures/") + pName)).absoluteFilePath();
+        };
+        const QStringList Session = {Fixture("plain.fsh"), Fixture("pixel.ps")};
+
+        // The last session, written into the settings folder the editor will use.
+        {
+            const QByteArray Saved = qgetenv("XDG_CONFIG_HOME");
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config));
+            {
+                CGUIController Settings;
+                Settings::SGeneral General = Settings.GetGeneralSettings();
+                General.bOpenLastTabs = true;
+                Settings.SetGeneralSettings(General, Settings::eGeneralOpenLastTabs);
+                CORVTArray<CORVTString> Tabs;
+                for (const QString& File : Session)
+                    Tabs.Append(CORVTString(QFile::encodeName(File).constData()));
+                Settings.StoreLastOpenTabs(Tabs);
+            }
+            qputenv("XDG_CONFIG_HOME", Saved);
+        }
+
+        CEditorProcess Editor(Folder.path(), Config);
+        Editor.Start({Fixture("handoff.vsh")});
+        const QString Last = QStringLiteral("open requested: \"%1\"").arg(Session.last());
+        QVERIFY2(Editor.WaitForOutput(Last), qPrintable(Editor.Output()));
+        QStringList Opened;
+        for (const QString& Line : Editor.Output().split(QLatin1Char('\n')))
+            if (Line.contains(QStringLiteral("open requested: ")))
+                Opened << Line.section(QStringLiteral("open requested: "), 1).remove(QLatin1Char('"'));
+        QCOMPARE(Opened, (QStringList{Fixture("handoff.vsh"), Session[0], Session[1]}));
+
+        Editor.Process().kill();
+        QVERIFY(Editor.Process().waitForFinished(5000));
         ReleaseLeftSegments(Folder.path());
     }
 };
