@@ -1,5 +1,6 @@
 #include "shell/orvshadereditorwindow.h"
 
+#include "compile/dialogs/compiledialog.h"
 #include "compile/shadereditcontroller.h"
 #include "doctypes/doctypecatalogue.h"
 #include "doctypes/newshaderfiledialog.h"
@@ -7,6 +8,7 @@
 #include "editor/shadereditor.h"
 #include "editor/shadereditpanel.h"
 #include "highlight/shaderhighlightcontroller.h"
+#include "prefs/dialog/preferencesdialog.h"
 #include "prefs/orvpreferences.h"
 #include "shell/aboutbox.h"
 #include "shell/feedbackdialog.h"
@@ -369,6 +371,9 @@ void ORVShaderEditorWindow::OnNewFileDialog()
 
 void ORVShaderEditorWindow::OnPreferencesDialog()
 {
+    CPreferencesDialog Dialog(this);
+    QMetaObject::invokeMethod(&Dialog, "OnRetranslate");
+    Dialog.exec();
 }
 
 void ORVShaderEditorWindow::OnCompileDialog()
@@ -385,6 +390,11 @@ void ORVShaderEditorWindow::OnCompileDialog()
         if (Box.exec() == QMessageBox::Save)
             m_pEditor->OnSaveCurrentTab();
     }
+    // The command is enabled only while a document is open; a stray call without one does nothing.
+    if (!pPanel)
+        return;
+    CCompileDialog Dialog(this, pPanel->GetPanelID(), pPanel->GetDocumentType(), pPanel->GetFilename());
+    Dialog.exec();
 }
 
 bool ORVShaderEditorWindow::OpenDocument(const QString& Path)

@@ -1018,7 +1018,22 @@ private slots:
             if (pModal->isVisible())
                 QMetaObject::invokeMethod(pModal, "reject");
         });
+        // The compile dialog that follows the prompt is closed as it comes up.
+        QString DialogName;
+        QTimer* pAfterPrompt = new QTimer(this);
+        pAfterPrompt->setInterval(10);
+        connect(pAfterPrompt, &QTimer::timeout, this, [&, pAfterPrompt]() {
+            QWidget* pModal = QApplication::activeModalWidget();
+            if (!pModal || qobject_cast<QMessageBox*>(pModal) || !pModal->isVisible())
+                return;
+            pAfterPrompt->stop();
+            DialogName = pModal->objectName();
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        pAfterPrompt->start();
         QMetaObject::invokeMethod(m_pWindow.get(), "OnCompileDialog");
+        delete pAfterPrompt;
+        QCOMPARE(DialogName, QStringLiteral("CompileDialog"));
         QCOMPARE(Text, GetUIStringText42());
         QCOMPARE(Informative, QStringLiteral("Do you want to save your changes?"));
         QCOMPARE(iIcon, int(QMessageBox::Warning));
@@ -1026,6 +1041,17 @@ private slots:
         QVERIFY(Saved.open(QIODevice::ReadOnly));
         QVERIFY(Saved.readAll().endsWith("// saved before compiling\n"));
         QVERIFY(!pEditor->GetCurrentPanel()->document()->isModified());
+    }
+
+    void preferencesRunsTheSettingsDialog()
+    {
+        QString Name;
+        WhenModal(this, [&](QWidget* pModal) {
+            Name = pModal->objectName();
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        Action("actionPreferences")->trigger();
+        QCOMPARE(Name, QStringLiteral("PreferencesDialog"));
     }
 };
 
