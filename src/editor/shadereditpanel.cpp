@@ -46,7 +46,7 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
     : QPlainTextEdit(pParent), m_pLineNumberArea(nullptr), m_pCycleCountArea(nullptr),
       m_pHighlighter(nullptr), m_Filename(Filename),
       m_PanelID(MakePanelID(QString::fromLocal8Bit(Filename.c_str()))), m_eDocType(eType),
-      m_bLatin1(false), m_bCrLf(false), m_bLoading(false), m_bReplaying(false), m_bIndenting(false), m_iLastRevision(document()->revision())
+      m_bLatin1(false), m_bCrLf(false), m_bLoading(false), m_bReplaying(false), m_bIndenting(false), m_bUserInput(false), m_iLastRevision(document()->revision())
 {
     m_pLineNumberArea = new CLineNumberArea(this, CLineNumberArea::eModeLineNumbers);
     m_pCycleCountArea = new CLineNumberArea(this, CLineNumberArea::eModeCycleCounts);
@@ -301,7 +301,9 @@ void CShaderEditPanel::OnTextChanged(int iPosition, int iRemoved, int iAdded)
         return;
 
     RequestBackgroundCompile();
-    if (iAdded > 0 && !m_bReplaying && !m_bIndenting)
+    // Only typing and pasting indent: commands and Replace All edit in blocks whose merged change
+    // can also end at a line end without having inserted a line break there.
+    if (iAdded > 0 && m_bUserInput && !m_bReplaying && !m_bIndenting)
         AutoIndent(iPosition);
 }
 
@@ -411,14 +413,19 @@ void CShaderEditPanel::keyPressEvent(QKeyEvent* pEvent)
         if (HandleHome(pEvent))
             return;
     }
-    else if (pEvent->matches(QKeySequence::Undo) || pEvent->matches(QKeySequence::Redo))
-    {
-        m_bReplaying = true;
-        QPlainTextEdit::keyPressEvent(pEvent);
-        m_bReplaying = false;
-        return;
-    }
+    const bool bReplay = pEvent->matches(QKeySequence::Undo) || pEvent->matches(QKeySequence::Redo);
+    m_bReplaying = bReplay;
+    m_bUserInput = true;
     QPlainTextEdit::keyPressEvent(pEvent);
+    m_bUserInput = false;
+    m_bReplaying = false;
+}
+
+void CShaderEditPanel::insertFromMimeData(const QMimeData* pSource)
+{
+    m_bUserInput = true;
+    QPlainTextEdit::insertFromMimeData(pSource);
+    m_bUserInput = false;
 }
 
 bool CShaderEditPanel::HandleHome(QKeyEvent* pEvent)

@@ -96,6 +96,7 @@ protected:
     void paintEvent(QPaintEvent* pEvent) override;
     // Dropped files are for the window to open, not text to insert.
     bool canInsertFromMimeData(const QMimeData* pSource) const override;
+    void insertFromMimeData(const QMimeData* pSource) override;
 
 private:
     void RequestBackgroundCompile();
@@ -119,5 +120,6 @@ private:
     bool m_bLoading;      // SetContents is replacing the text
     bool m_bReplaying;    // undo or redo is running
     bool m_bIndenting;    // the auto-indent is inserting
+    bool m_bUserInput;    // a key press or a paste is editing the text
     int m_iLastRevision;  // the document revision seen last; format-only changes keep it
 };

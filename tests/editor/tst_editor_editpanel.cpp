@@ -2,6 +2,7 @@
 // selection layers, the effect-file line backgrounds and the byte-exact text round trip.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
@@ -212,6 +213,28 @@ private slots:
         QCOMPARE(m_pPanel->toPlainText(), Line + "\n");
         m_pPanel->Redo();
         QCOMPARE(m_pPanel->toPlainText(), Line + "\n" + Indent);
+    }
+
+    void onlyTypingAndPastingIndent()
+    {
+        // Two deletions in one edit block report one merged change that ends at a line end.
+        Make(QStringLiteral("  ax\n  bx\n"));
+        QTextCursor Edit(m_pPanel->document());
+        Edit.beginEditBlock();
+        for (int iPosition : {8, 3})
+        {
+            Edit.setPosition(iPosition);
+            Edit.deleteChar();
+        }
+        Edit.endEditBlock();
+        QCOMPARE(m_pPanel->toPlainText(), QStringLiteral("  a\n  b\n"));
+
+        // A paste that starts with a line break indents the pasted line.
+        Make(QStringLiteral("  a"));
+        SetCursor(3, 3);
+        QApplication::clipboard()->setText(QStringLiteral("\nb"));
+        m_pPanel->paste();
+        QCOMPARE(m_pPanel->toPlainText(), QStringLiteral("  a\n  b"));
     }
 
     void newLineInsideALine()
