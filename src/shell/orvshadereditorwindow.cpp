@@ -413,6 +413,11 @@ void ORVShaderEditorWindow::OnUsageDialog()
         return;
     if (OpenDocument(FileName) || OpenDocument(Folder + FileName))
         return;
+    // Where the build and the installed package put the manual, next to the program's folder; a
+    // launcher starts the editor in the home folder, where the two relative places never match.
+    if (OpenDocument(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/orvshadereditor/") +
+                     FileName))
+        return;
 
     const QString Text = tr("Please locate the file: ") + FileName + QLatin1Char('\n');
     if (QMessageBox::warning(this, tr("Documentation File Not Found"), Text, QMessageBox::Ok | QMessageBox::Cancel,

@@ -563,6 +563,30 @@ private slots:
         QDir::setCurrent(Here);
     }
 
+    void manualIsFoundBesideTheProgram()
+    {
+        // The package layout: <prefix>/bin/ORVShaderEditor and <prefix>/share/doc/orvshadereditor/.
+        const QString DocFolder = QCoreApplication::applicationDirPath() + "/../share/doc/orvshadereditor";
+        const QString Manual = DocFolder + "/ORVShaderEditor.User Manual.pdf";
+        QVERIFY(!QFileInfo::exists(Manual));
+        // Only what this test creates is removed again.
+        const QString Top = QCoreApplication::applicationDirPath() + "/../share";
+        const QString Created = QFileInfo::exists(Top) ? DocFolder : Top;
+        QVERIFY(QDir().mkpath(DocFolder));
+        {
+            QFile File(Manual);
+            QVERIFY(File.open(QIODevice::WriteOnly) && File.write("%PDF-1.4\n") > 0);
+        }
+        QTemporaryDir Empty;
+        const QString Here = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(Empty.path()));
+        CViewerStandIn Viewer;
+        Action("actionUsage")->trigger();
+        QDir::setCurrent(Here);
+        QDir(Created).removeRecursively();
+        QCOMPARE(Viewer.Opened, QStringList{QFileInfo(Manual).absoluteFilePath()});
+    }
+
     void savePromptReturnsThePressedButton_data()
     {
         QTest::addColumn<int>("button");
