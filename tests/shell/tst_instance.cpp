@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileOpenEvent>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -131,6 +132,15 @@ private slots:
         QVERIFY(App()->IsListening());
         QCOMPARE(App()->InstanceKey(), QStringLiteral("ORVShaderEditor-%1").arg(getuid()));
         QVERIFY(!App()->SendMessage(QStringLiteral("anything")));
+    }
+
+    void platformFileOpenEventIsAnnounced()
+    {
+        QSignalSpy Files(App(), &CSingleApplication::FileOpenEvent);
+        QFileOpenEvent Event(QStringLiteral("/tmp/dropped on dock.vsh"));
+        QVERIFY(QCoreApplication::sendEvent(App(), &Event));
+        QCOMPARE(Files.count(), 1);
+        QCOMPARE(Files.at(0).at(0).toString(), QStringLiteral("/tmp/dropped on dock.vsh"));
     }
 
     void laterStartHandsOver_data()

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -1065,6 +1067,38 @@ private slots:
         QVERIFY(Saved.open(QIODevice::ReadOnly));
         QVERIFY(Saved.readAll().endsWith("// saved before compiling\n"));
         QVERIFY(!pEditor->GetCurrentPanel()->document()->isModified());
+    }
+
+    void updateCheckExplainsWhereUpdatesComeFrom()
+    {
+        QString Title, Text;
+        WhenModal(this, [&](QWidget* pModal) {
+            Title = pModal->windowTitle();
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+                Text = pBox->text();
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        Action("actionCheck_For_Updates")->trigger();
+        QCOMPARE(Title, QStringLiteral("Check for Updates"));
+        QVERIFY(Text.contains(QStringLiteral("package manager")));
+    }
+
+    void feedbackCopiesTheMessageWithTheBuildDetails()
+    {
+        QString Copied, Title;
+        WhenModal(this, [&](QWidget* pModal) {
+            Title = pModal->windowTitle();
+            if (auto* pText = pModal->findChild<QPlainTextEdit*>("FeedbackMessage"))
+                pText->setPlainText(QStringLiteral("The gutter is great."));
+            if (auto* pCopy = pModal->findChild<QPushButton*>("CopyFeedbackButton"))
+                pCopy->click();
+            Copied = QGuiApplication::clipboard()->text();
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        Action("actionFeedback")->trigger();
+        QCOMPARE(Title, QStringLiteral("ORVShaderEditor 2.0"));
+        QVERIFY(Copied.startsWith(QStringLiteral("The gutter is great.\n")));
+        QVERIFY(Copied.contains(QStringLiteral("ORVShaderEditor 2.0, Qt ")));
     }
 
     void preferencesRunsTheSettingsDialog()
