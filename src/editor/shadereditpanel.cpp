@@ -372,21 +372,6 @@ void CShaderEditPanel::RequestBackgroundCompile()
     emit RecompileContents(m_PanelID, toPlainText(), m_eDocType, eCompileInvocationBackground);
 }
 
-bool CShaderEditPanel::event(QEvent* pEvent)
-{
-    // The plain Tab key belongs to the text, also where the window binds Tab to a command.
-    if (pEvent->type() == QEvent::ShortcutOverride)
-    {
-        const QKeyEvent* pKey = static_cast<QKeyEvent*>(pEvent);
-        if (pKey->key() == Qt::Key_Tab && pKey->modifiers() == Qt::NoModifier && !isReadOnly())
-        {
-            pEvent->accept();
-            return true;
-        }
-    }
-    return QPlainTextEdit::event(pEvent);
-}
-
 void CShaderEditPanel::keyPressEvent(QKeyEvent* pEvent)
 {
     if (pEvent->key() == Qt::Key_Tab && pEvent->modifiers() == Qt::NoModifier)

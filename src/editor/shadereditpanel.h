@@ -90,7 +90,6 @@ public slots:
     void OnCompilerSettingsChanged(const Settings::SCompiler& Compiler, unsigned int uiChangedMask);
 
 protected:
-    bool event(QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;

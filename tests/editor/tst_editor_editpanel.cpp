@@ -1,6 +1,7 @@
 // The edit panel on its own: gutters, Tab, Home, auto-indent, compile requests, type detection,
 // selection layers, the effect-file line backgrounds and the byte-exact text round trip.
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -276,6 +277,25 @@ private slots:
         QTest::keyClick(m_pPanel, Qt::Key_Tab);
         QCOMPARE(m_pPanel->toPlainText(), Result);
         QCOMPARE(int(Outdent.size()), Outdents);
+    }
+
+    void tabKeyWinsOverAWindowShortcut()
+    {
+        // The window binds Tab to "Increase Indent"; typing Tab in the text still reaches the panel.
+        QWidget Window;
+        QAction Indent(&Window);
+        Indent.setShortcut(QKeySequence(Qt::Key_Tab));
+        Window.addAction(&Indent);
+        QSignalSpy Triggered(&Indent, &QAction::triggered);
+        const QByteArray Bytes("ab");
+        CShaderEditPanel* pPanel = new CShaderEditPanel(&Window, CORVTString(), Bytes.constData(), eDocPlainText);
+        pPanel->SetContents(Bytes);
+        Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Window));
+        pPanel->setFocus();
+        QTest::keyClick(pPanel, Qt::Key_Tab);
+        QCOMPARE(pPanel->toPlainText(), QStringLiteral("\tab"));
+        QCOMPARE(Triggered.size(), 0);
     }
 
     void detectsTheTypeOfAnOpenedText_data()
