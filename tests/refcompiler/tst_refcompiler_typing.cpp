@@ -10,6 +10,10 @@
 #include "editor/shadereditor.h"
 #include "editor/shadereditordelegate.h"
 #include "editor/shadereditpanel.h"
+#include "views/shadereditasmoutput.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,6 +40,7 @@ private:
     QTemporaryDir m_dir;
     CQuietDelegate m_delegate;
     CShaderEditor *m_pEditor = nullptr;
+    CShaderEditASMOutput *m_pAssembly = nullptr;
     QString m_lastOutput;
 
     // Opens a copy of a fixture under the given name in a new tab.
@@ -74,6 +79,9 @@ private slots:
                  uint(eCompileFlagProfile | eCompileFlagPerfSim | eCompileFlagDisasm));
         connect(pController, &CShaderEditController::CompileOutputChanged, this,
                 [this](const QString &output) { m_lastOutput = output; });
+        m_pAssembly = new CShaderEditASMOutput;
+        connect(pController, &CShaderEditController::CompileProfileChanged, m_pAssembly,
+                &CShaderEditASMOutput::OnCompileResults);
         m_pEditor = new CShaderEditor(&m_delegate);
         m_pEditor->resize(800, 600);
         m_pEditor->show();
@@ -82,6 +90,7 @@ private slots:
     void cleanupTestCase()
     {
         delete m_pEditor;
+        delete m_pAssembly;
     }
 
     void typingAnErrorIntoAFragmentShader()
@@ -100,6 +109,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(panel->GutterText(CLineNumberArea::eModeCycleCounts, 6), QStringLiteral("8"), 60000);
         QCOMPARE(panel->GutterText(CLineNumberArea::eModeCycleCounts, 7), QStringLiteral("10"));
         QCOMPARE(panel->GutterText(CLineNumberArea::eModeCycleCounts, 8), QStringLiteral("8"));
+        QCOMPARE(panel->GutterText(CLineNumberArea::eModeCycleCounts, 0), QString());
+    }
+
+    void typingAnErrorIntoAnEffectFile()
+    {
+        CShaderEditPanel *panel = Open(QStringLiteral("two_shaders.oef"), QStringLiteral("effect.oef"));
+        QVERIFY(panel);
+        QCOMPARE(panel->GetDocumentType(), eDocOEFGLSLES);
+
+        // The fixture reads an undeclared "tint" on line 26, line 5 of the fragment shader's code.
+        TypeInto(panel, 26, QString());
+        Backspace(panel, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(m_lastOutput.contains(QStringLiteral("TintFS: Compile succeeded.")), 60000);
+        TypeInto(panel, 26, QStringLiteral(" * fade"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_lastOutput.contains(QStringLiteral("ERROR: 0:26: 'fade' : undeclared identifier")),
+                                 60000);
+        QVERIFY(m_lastOutput.contains(QStringLiteral("TintFS: Compile failed.")));
+
+        Backspace(panel, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(m_lastOutput.contains(QStringLiteral("TintFS: Compile succeeded.")), 60000);
+        QVERIFY(m_lastOutput.contains(QStringLiteral("PlainVS: Compile succeeded.")));
+        // Both shaders in the disassembly view's selector, the shown text the first one's.
+        QTRY_COMPARE_WITH_TIMEOUT(m_pAssembly->ShaderSelector()->count(), 2, 60000);
+        QCOMPARE(m_pAssembly->ShaderSelector()->itemText(0), QStringLiteral("PlainVS"));
+        QCOMPARE(m_pAssembly->ShaderSelector()->itemText(1), QStringLiteral("TintFS"));
+        QVERIFY(m_pAssembly->TextEdit()->toPlainText().contains(QStringLiteral("vertex shader")));
+        // The gutter counts sit on the effect file's lines.
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->GutterText(CLineNumberArea::eModeCycleCounts, 25).isEmpty(), 60000);
+        QVERIFY(!panel->GutterText(CLineNumberArea::eModeCycleCounts, 12).isEmpty());
+        QVERIFY(!panel->GutterText(CLineNumberArea::eModeCycleCounts, 13).isEmpty());
         QCOMPARE(panel->GutterText(CLineNumberArea::eModeCycleCounts, 0), QString());
     }
 
