@@ -182,14 +182,27 @@ private slots:
         QCOMPARE(Tabs()->count(), 2);
     }
 
+    void unreadableFileIsReported_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QString>("Message");
+        QTest::newRow("missing file") << "missing.vsh" << "Failed to open file: ";
+        QTest::newRow("a folder") << "folder.vsh" << "";
+    }
     void unreadableFileIsReported()
     {
-        const QString Missing = FilePath("missing.vsh");
-        QVERIFY(!m_pEditor->OnOpenFile(Missing));
+        QFETCH(QString, Name);
+        QFETCH(QString, Message);
+        QVERIFY(QDir(m_pDir->path()).mkdir(QStringLiteral("folder.vsh")));
+        const QString Path = FilePath(Name);
+        QSignalSpy State(m_pEditor, &CShaderEditor::StateChanged);
+        QVERIFY(!m_pEditor->OnOpenFile(Path));
         QCOMPARE(Tabs()->count(), 0);
+        QVERIFY(State.isEmpty());
         QCOMPARE(m_pDelegate->m_Errors.size(), 1);
-        QCOMPARE(m_pDelegate->m_Errors[0].first, Missing);
-        QVERIFY(m_pDelegate->m_Errors[0].second.startsWith(QStringLiteral("Failed to open file: ") + Missing));
+        QCOMPARE(m_pDelegate->m_Errors[0].first, Path);
+        QVERIFY(m_pDelegate->m_Errors[0].second.contains(Path));
+        QVERIFY(m_pDelegate->m_Errors[0].second.startsWith(Message));
     }
 
     void saveAsRenamesTheTab()
@@ -306,6 +319,7 @@ private slots:
         QProcess Child;
         Child.setProcessChannelMode(QProcess::MergedChannels);
         Child.start(QDir(qEnvironmentVariable("ORV_TEST_BIN_DIR")).filePath("editor_save_child"), {Target});
+        QVERIFY2(Child.waitForStarted(), qPrintable(Child.program() + QStringLiteral(": ") + Child.errorString()));
         QVERIFY(Child.waitForFinished(60000));
         const QByteArray Report = Child.readAll();
         QCOMPARE(Child.exitCode(), 0);
