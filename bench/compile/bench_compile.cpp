@@ -1,15 +1,17 @@
 // Two figures of the compile pipeline, each against a reference measured in the same run:
 //
-// 1. The editor's own share of a background compile: from the panel's request (its cancel and
-//    RecompileContents, as an edit sends them) to CompileCycleCountChanged, minus the time of
-//    running the same two compiler processes (compile and banner) directly with posix_spawn.
+// 1. The editor's own share of a background compile: from a text change in a real edit panel to
+//    CompileCycleCountChanged, minus the time of running the same two compiler processes (compile
+//    and banner) directly with posix_spawn.
 //    Goal: at most 3 ms median with the scripted compiler.
 // 2. The runner reading 10 MB of output from cat, against reading cat's pipe directly.
 //    Goal: within 1.5 times.
 //
 // Usage: bench_compile [iterations]   (the settings go to a throw-away configuration folder)
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTextCursor>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -28,6 +30,7 @@
 #include "compile/compiler.h"
 #include "compile/compilercatalogue.h"
 #include "compile/shadereditcontroller.h"
+#include "editor/shadereditpanel.h"
 
 extern char** environ;
 
@@ -69,7 +72,7 @@ void RunDirect(const std::vector<QByteArray>& Arguments, std::vector<char>* pSin
 
 int BackgroundCompileShare(int iIterations, const QString& TempDir)
 {
-    CShaderEditController Controller;
+    CShaderEditController& Controller = *CShaderEditController::GetInstance();
     Settings::SCompiler Compiler = Controller.GetCompilerSettings();
     Compiler.GLSLESPath = ORV_SCRIPTED_COMPILER;
     Compiler.CompilerSelection = kCustomCompilerIndex;
@@ -98,7 +101,18 @@ int BackgroundCompileShare(int iIterations, const QString& TempDir)
         if (uiFlags & uiFlag)
             CompileArguments.push_back("-" + QByteArray(Name.c_str()));
 
-    const CORVTHash PanelID(4242u);
+    // The panel wired to the controller as the tabbed editor wires it.
+    const QByteArray Encoded = Text.toLocal8Bit();
+    CShaderEditPanel Panel(nullptr, CORVTString("bench.fsh"), Encoded.constData(), eDocGLSLESFragment);
+    Panel.resize(800, 600);
+    QObject::connect(&Panel, &CShaderEditPanel::RecompileContents, &Controller,
+                     qOverload<const CORVTHash&, const QString&, EShaderDocType, ECompileInvocationType>(
+                         &CShaderEditController::OnCompilePanel));
+    QObject::connect(&Panel, &CShaderEditPanel::CancelCompile, &Controller, &CShaderEditController::OnCancelCompile);
+    QObject::connect(&Controller, &CShaderEditController::CompileCycleCountChanged, &Panel,
+                     &CShaderEditPanel::OnCompileCycleCountChanged);
+    Panel.SetContents(Encoded);
+
     std::vector<double> Editor, Direct, Share;
     for (int i = 0; i < iIterations + 5; ++i)
     {
@@ -107,9 +121,19 @@ int BackgroundCompileShare(int iIterations, const QString& TempDir)
             QObject::connect(&Controller, &CShaderEditController::CompileCycleCountChanged, &Loop, &QEventLoop::quit);
         QElapsedTimer Timer;
         Timer.start();
-        Controller.OnCancelCompile(PanelID);
-        Controller.OnCompilePanel(PanelID, Text, eDocGLSLESFragment, eCompileInvocationBackground);
-        Loop.exec();
+        // One keystroke: a blank typed at the end of the last line, or taken away again.
+        QTextCursor Cursor(Panel.document());
+        Cursor.movePosition(QTextCursor::End);
+        if (i % 2 == 0)
+            Cursor.insertText(QStringLiteral(" "));
+        else
+            Cursor.deletePreviousChar();
+        QTimer::singleShot(10000, &Loop, [&Loop] { Loop.exit(1); });
+        if (Loop.exec() != 0)
+        {
+            std::printf("background compile: no cycle counts arrived within 10 s\n");
+            return 1;
+        }
         const double dEditor = Timer.nsecsElapsed() / 1e6;
         QObject::disconnect(Done);
 
@@ -129,11 +153,11 @@ int BackgroundCompileShare(int iIterations, const QString& TempDir)
 
     const double dShare = Median(Share);
     std::printf("background compile (%d runs, flags %u)\n", iIterations, uiFlags);
-    std::printf("  request to CompileCycleCountChanged  median %.3f ms\n", Median(Editor));
-    std::printf("  same two processes run directly      median %.3f ms\n", Median(Direct));
-    std::printf("  editor's own share                   median %.3f ms   goal <= 3 ms: %s\n", dShare,
+    std::printf("  text change to CompileCycleCountChanged  median %.3f ms\n", Median(Editor));
+    std::printf("  same two processes run directly          median %.3f ms\n", Median(Direct));
+    std::printf("  editor's own share                       median %.3f ms   goal <= 3 ms: %s\n", dShare,
                 dShare <= 3.0 ? "met" : "NOT met");
-    std::printf("  ratio editor / direct                %.2f\n", Median(Editor) / Median(Direct));
+    std::printf("  ratio editor / direct                    %.2f\n", Median(Editor) / Median(Direct));
     return dShare <= 3.0 ? 0 : 1;
 }
 
@@ -177,9 +201,9 @@ int RunnerLargeOutput(const QString& WorkDir)
     QFile::remove(Path);
     const double dRatio = Median(Runner) / Median(Cat);
     std::printf("runner reading %u bytes from cat\n", uiSize);
-    std::printf("  CCommandRunner::RunCommandLine       median %.3f ms\n", Median(Runner));
-    std::printf("  cat through a pipe, read directly    median %.3f ms\n", Median(Cat));
-    std::printf("  ratio                                %.2f   goal <= 1.5: %s\n", dRatio,
+    std::printf("  CCommandRunner::RunCommandLine           median %.3f ms\n", Median(Runner));
+    std::printf("  cat through a pipe, read directly        median %.3f ms\n", Median(Cat));
+    std::printf("  ratio                                    %.2f   goal <= 1.5: %s\n", dRatio,
                 dRatio <= 1.5 ? "met" : "NOT met");
     return dRatio <= 1.5 ? 0 : 1;
 }
@@ -190,8 +214,14 @@ int main(int argc, char** argv)
     // Never the user's own settings or temporary files.
     QTemporaryDir Work;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(Work.filePath(QStringLiteral("config"))));
+    const QString Runtime = Work.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(Runtime);
+    QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
     qunsetenv("ORV_SCRIPTED_LOG");
-    QCoreApplication App(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
     const int iIterations = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
     const QString TempDir = Work.filePath(QStringLiteral("temp"));
     QDir().mkpath(TempDir);
