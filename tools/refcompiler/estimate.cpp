@@ -243,7 +243,7 @@ void ListBlock(const Program &program, const GpuModel &model, const Block &block
     char prefix[64];
     auto line = [&](const Instr &instr, const std::string &text) {
         const int cost = OperationCost(model, instr.cls, instr.components);
-        std::snprintf(prefix, sizeof prefix, "%6d %6d   ", instr.line, cost);
+        std::snprintf(prefix, sizeof prefix, "%4d %5d  ", instr.line, cost);
         out += prefix;
         out += indent;
         out += text;
@@ -252,7 +252,7 @@ void ListBlock(const Program &program, const GpuModel &model, const Block &block
         out += '\n';
     };
     auto marker = [&](const std::string &text) {
-        out += "                ";
+        out += "            ";
         out += indent;
         out += text;
         out += '\n';
@@ -267,7 +267,7 @@ void ListBlock(const Program &program, const GpuModel &model, const Block &block
             break;
         case Item::Kind::Call:
             // Inlined: the callee's operations carry the cycles.
-            std::snprintf(prefix, sizeof prefix, "%6d      -   ", item.instr.line);
+            std::snprintf(prefix, sizeof prefix, "%4d     -  ", item.instr.line);
             out += prefix;
             out += indent;
             out += text(item.instr);
@@ -336,7 +336,7 @@ Estimate EstimateProgram(const Program &program, const GpuModel &model)
 std::string ListProgram(const Program &program, const GpuModel &model)
 {
     std::string out;
-    out += "; line cycles   operation\n";
+    out += "line cycles operation\n";
     if (!program.globalInit.empty()) {
         out += "global initialisers:\n";
         ListBlock(program, model, program.globalInit, 0, out);
@@ -346,7 +346,7 @@ std::string ListProgram(const Program &program, const GpuModel &model)
         out += "\nfunction " + function.name + ":\n";
         ListBlock(program, model, function.body, 0, out);
         if (function.body.empty())
-            out += "                (no operations)\n";
+            out += "            (no operations)\n";
     }
     return out;
 }
