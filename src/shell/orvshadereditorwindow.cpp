@@ -28,6 +28,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +39,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcWindow, "orv.shell.window", QtWarningMsg)
@@ -72,14 +74,15 @@ const char* const kSplashPicture = ":/ORVShaderEditor/Graphics/SplashORVShaderEd
 const char* const kManualLocationKey = "OpenDocs/Document";
 constexpr unsigned int kMaximumRecentFiles = 10;
 
+// Paths travel in the model layer in the 8-bit file-name encoding.
 QString FromModel(const CORVTString& Text)
 {
-    return QString::fromLocal8Bit(Text.c_str());
+    return QFile::decodeName(QByteArray(Text.c_str(), qsizetype(Text.size())));
 }
 
 CORVTString ToModel(const QString& Text)
 {
-    return CORVTString(Text.toLocal8Bit().constData());
+    return CORVTString(QFile::encodeName(Text).constData());
 }
 
 } // namespace
@@ -189,6 +192,7 @@ void ORVShaderEditorWindow::ConnectResultViews(CShaderEditLogOutput* pLog, CShad
     CShaderEditController* pController = CShaderEditController::GetInstance();
     pLog->SetCompilerSettings(pController->GetCompilerSettings());
     connect(pController, &CShaderEditController::CompileOutputChanged, pLog, &QPlainTextEdit::setPlainText);
+    connect(pLog, &CShaderEditLogOutput::JumpToLine, this, &ORVShaderEditorWindow::OnJumpToLine);
     connect(pController, &CShaderEditController::CompilerSettingsChanged, pLog,
             &CShaderEditLogOutput::OnCompilerSettingsChanged);
     connect(pController, &CShaderEditController::ClearCompileOutput, pLog, &QPlainTextEdit::clear);
@@ -335,6 +339,21 @@ void ORVShaderEditorWindow::OpenInEditor(const QString& Path)
 {
     qCInfo(lcWindow) << "open requested:" << Path;
     m_pEditor->OnOpenFile(Path);
+}
+
+void ORVShaderEditorWindow::OnJumpToLine(int iLine)
+{
+    // A double-clicked diagnostic names a line of the current document, counted from 1.
+    CShaderEditPanel* pPanel = m_pEditor->GetCurrentPanel();
+    if (!pPanel || iLine < 1)
+        return;
+    const QTextBlock Block = pPanel->document()->findBlockByNumber(iLine - 1);
+    if (!Block.isValid())
+        return;
+    QTextCursor Cursor(Block);
+    pPanel->setTextCursor(Cursor);
+    pPanel->centerCursor();
+    pPanel->setFocus(Qt::OtherFocusReason);
 }
 
 void ORVShaderEditorWindow::OnPanelChanged(const CShaderEditPanel* pPanel)
@@ -564,7 +583,7 @@ bool ORVShaderEditorWindow::GetSaveFileName(EShaderDocType eType, CORVTString& P
     if (iRow >= 0 && !Selected.isEmpty())
         Types.SetRowFilter(iRow, Selected);
     SetLastDirectory(QFileInfo(Chosen).absolutePath());
-    Path = CORVTString(QDir::toNativeSeparators(Chosen).toLocal8Bit().constData());
+    Path = ToModel(QDir::toNativeSeparators(Chosen));
     return true;
 }
 
@@ -575,7 +594,7 @@ bool ORVShaderEditorWindow::GetOpenFileName(CORVTString& Path)
     if (Chosen.isEmpty())
         return false;
     SetLastDirectory(QFileInfo(Chosen).absolutePath());
-    Path = CORVTString(QDir::toNativeSeparators(Chosen).toLocal8Bit().constData());
+    Path = ToModel(QDir::toNativeSeparators(Chosen));
     return true;
 }
 
@@ -586,7 +605,7 @@ void ORVShaderEditorWindow::ShowFileError(const CORVTString& Path, const CORVTSt
     QMessageBox Box;
     Box.setWindowTitle(Title);
     Box.setText(GetUIString(kTextIOError));
-    Box.setInformativeText(QString::fromLocal8Bit(Message.c_str()));
+    Box.setInformativeText(QString::fromLocal8Bit(Message.c_str(), qsizetype(Message.size())));
     Box.setIcon(QMessageBox::Critical);
     Box.exec();
 }

@@ -79,6 +79,8 @@ private slots:
     void OnPanelChanged(const CShaderEditPanel* pPanel);
     void OnCompilerFlagsChanged(uint uiFlags);
     void OnCheckForUpdates();
+    // Moves the current document's cursor to a line named by the compile log.
+    void OnJumpToLine(int iLine);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;

@@ -12,6 +12,7 @@
 #include "highlight/shaderhighlightcontroller.h"
 #include "prefs/orvpreferences.h"
 #include "shell/guicontroller.h"
+#include "views/shadereditlogoutput.h"
 
 #include <QAction>
 #include <QAbstractButton>
@@ -961,6 +962,19 @@ private slots:
         auto* pMenu = m_pWindow->findChild<QMenu*>("menuOpen_Recent");
         emit pMenu->aboutToShow();
         QCOMPARE(pMenu->actions().first()->property("ARecentFile").toString(), Fixture("plain.fsh"));
+    }
+
+    void diagnosticInTheLogMovesTheCursorToItsLine()
+    {
+        QVERIFY(m_pWindow->GetEditor()->OnOpenFile(Fixture("handoff.vsh")));
+        auto* pLog = m_pWindow->findChild<CShaderEditLogOutput*>("ShaderEditLogOutput");
+        QVERIFY(pLog);
+        emit pLog->JumpToLine(4);
+        QCOMPARE(m_pWindow->GetEditor()->GetCurrentPanel()->textCursor().blockNumber(), 3);
+        QCOMPARE(m_pWindow->statusBar()->findChild<QLabel*>("LineLabel")->text(), QStringLiteral("4"));
+        // A line beyond the document leaves the cursor where it is.
+        emit pLog->JumpToLine(400);
+        QCOMPARE(m_pWindow->GetEditor()->GetCurrentPanel()->textCursor().blockNumber(), 3);
     }
 
     void closeStoresTheSessionEvenWhenCancelled()
