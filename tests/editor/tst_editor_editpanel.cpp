@@ -388,6 +388,18 @@ private slots:
         QCOMPARE(Panel.GetContents(), Bytes);
     }
 
+    void latin1TextTakesUtf8WhenItMust()
+    {
+        const QByteArray Latin1("gr\xfc\xdf");
+        CShaderEditPanel Panel(nullptr, CORVTString(), Latin1.constData(), eDocPlainText);
+        Panel.SetContents(Latin1);
+        Panel.moveCursor(QTextCursor::End);
+        Panel.insertPlainText(QStringLiteral("\u00e9"));
+        QCOMPARE(Panel.GetContents(), QByteArray("gr\xfc\xdf\xe9")); // still fits Latin-1
+        Panel.insertPlainText(QStringLiteral("\u20ac"));
+        QCOMPARE(Panel.GetContents(), QStringLiteral("gr\u00fc\u00df\u00e9\u20ac").toUtf8());
+    }
+
     void extraSelectionLayers()
     {
         Make(QStringLiteral("abc abc"));
