@@ -18,9 +18,12 @@ int main(int argc, char* argv[])
         const QStringList Arguments = QCoreApplication::arguments();
         if (Arguments.size() > 1)
         {
-            // Further arguments are ignored; a path that names no file is not forwarded.
-            if (QFileInfo(Arguments.at(1)).isFile())
-                App.SendMessage(Arguments.at(1));
+            // Further arguments are ignored; a path that names no file is not forwarded. The running
+            // editor may have been started in another folder, so a relative path is made absolute
+            // here, where it was typed.
+            const QFileInfo File(Arguments.at(1));
+            if (File.isFile())
+                App.SendMessage(File.absoluteFilePath());
         }
         else
         {

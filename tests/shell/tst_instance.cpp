@@ -151,8 +151,8 @@ private slots:
         const QString File = QFINDTESTDATA("fixtures/handoff.vsh");
         QTest::newRow("existing file") << QStringList{File} << File;
         QTest::newRow("further arguments ignored") << QStringList{File, QStringLiteral("/also/ignored")} << File;
-        QTest::newRow("relative path kept as typed") << QStringList{QStringLiteral("fixtures/handoff.vsh")}
-                                                     << QStringLiteral("fixtures/handoff.vsh");
+        // The running editor resolves nothing against its own folder: it gets the absolute path.
+        QTest::newRow("relative path made absolute") << QStringList{QStringLiteral("fixtures/handoff.vsh")} << File;
         QTest::newRow("no argument raises") << QStringList{} << QStringLiteral("raisebanana");
         QTest::newRow("missing file") << QStringList{File + QStringLiteral(".missing")} << QString();
         QTest::newRow("folder is not a file") << QStringList{QFileInfo(File).absolutePath()} << QString();
