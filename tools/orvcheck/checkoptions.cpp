@@ -1,0 +1,140 @@
+#include "checkoptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include "compile/compileresult.h"
+
+#ifndef ORVCHECK_VERSION
+#define ORVCHECK_VERSION "0"
+#endif
+
+namespace
+{
+// Every value a document can have; 48 and eDocDetect are not types of their own.
+constexpr EShaderDocType kDocTypes[] = {eDocPlainText,  eDocGLSLESVertex, eDocGLSLESFragment, eDocGLSLVertex,
+                                        eDocGLSLFragment, eDocOEFGLSLES,  eDocOEFGLSL,        eDocHLSLVertex,
+                                        eDocHLSLFragment, eDocHLSLGeometry, eDocHLSLFX,       eDocOpenCLKernel};
+
+QString TypeList()
+{
+    QString List;
+    for (EShaderDocType eType : kDocTypes)
+        List += QStringLiteral("  %1  \"%2\"\n").arg(uint(eType), 4).arg(DocTypeName(eType));
+    return List;
+}
+
+QString HelpText(const QCommandLineParser& Parser)
+{
+    QString Text = Parser.helpText();
+    Text += QStringLiteral("\nDocument types for --type (the number or the name):\n") + TypeList();
+    Text += QStringLiteral(
+        "\nEach file is compiled as the editor compiles an opened document: the compile log as the\n"
+        "Output dock shows it, then the figures of the Profile dock for every shader that compiled.\n"
+        "\nExit status: 0 when every file compiled, 1 when any did not, 2 for a usage error or a file\n"
+        "that cannot be read.\n");
+    return Text;
+}
+} // namespace
+
+QString CheckVersionText()
+{
+    return QStringLiteral("orvcheck " ORVCHECK_VERSION);
+}
+
+EShaderDocType DocTypeFromName(const QString& Name)
+{
+    const QString Trimmed = Name.trimmed();
+    bool bNumber = false;
+    const uint uiValue = Trimmed.toUInt(&bNumber, 10);
+    for (EShaderDocType eType : kDocTypes)
+    {
+        if (bNumber ? uiValue == uint(eType) : Trimmed.compare(DocTypeName(eType), Qt::CaseInsensitive) == 0)
+            return eType;
+    }
+    return eDocDetect;
+}
+
+ECheckParse ParseCheckArguments(const QStringList& Arguments, SCheckOptions& Options, QString& Text)
+{
+    QCommandLineParser Parser;
+    Parser.setApplicationDescription(QStringLiteral(
+        "Compiles shader files with the ORVShaderEditor compile pipeline and prints the compile log and\n"
+        "the profile figures the editor would show, for build scripts and continuous integration."));
+    const QCommandLineOption Compiler(QStringLiteral("compiler"),
+                                      QStringLiteral("The compiler to run (default: the one the editor's preferences "
+                                                     "select, or the first GPU model's compiler beside orvcheck)."),
+                                      QStringLiteral("PATH"));
+    const QCommandLineOption Type(QStringLiteral("type"),
+                                  QStringLiteral("Compile every file as this document type, given by its name such as "
+                                                 "\"GLSL:ES Fragment Shader\" or its number (default: detected as the "
+                                                 "editor detects an opened file)."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption NoProfile(QStringLiteral("no-profile"),
+                                       QStringLiteral("Do not ask for the per-line cycle estimates."));
+    const QCommandLineOption NoPerfSim(QStringLiteral("no-perfsim"),
+                                       QStringLiteral("Do not ask for the performance estimate."));
+    const QCommandLineOption NoDisasm(QStringLiteral("no-disasm"), QStringLiteral("Do not ask for the disassembly."));
+    const QCommandLineOption Cycles(QStringLiteral("cycles"),
+                                    QStringLiteral("Print the source with each line's estimated cycles beside it."));
+    const QCommandLineOption Json(QStringLiteral("json"),
+                                  QStringLiteral("Print one JSON document with the results of every file."));
+    const QCommandLineOption Help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption Version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    Parser.addOptions({Compiler, Type, NoProfile, NoPerfSim, NoDisasm, Cycles, Json, Help, Version});
+    Parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The shader or effect files to check."),
+                                 QStringLiteral("FILE..."));
+
+    if (!Parser.parse(Arguments))
+    {
+        Text = Parser.errorText();
+        return eCheckParseError;
+    }
+    if (Parser.isSet(Help))
+    {
+        Text = HelpText(Parser);
+        return eCheckParseHelp;
+    }
+    if (Parser.isSet(Version))
+    {
+        Text = CheckVersionText();
+        return eCheckParseVersion;
+    }
+
+    if (Parser.isSet(Compiler))
+    {
+        Options.CompilerPath = Parser.values(Compiler).constLast();
+        if (Options.CompilerPath.isEmpty())
+        {
+            Text = QStringLiteral("--compiler needs the path of a compiler.");
+            return eCheckParseError;
+        }
+    }
+    if (Parser.isSet(Type))
+    {
+        const QString Name = Parser.values(Type).constLast();
+        Options.eType = DocTypeFromName(Name);
+        if (Options.eType == eDocDetect)
+        {
+            Text = QStringLiteral("Unknown document type \"%1\". Known types:\n%2").arg(Name, TypeList());
+            Text.chop(1);
+            return eCheckParseError;
+        }
+    }
+    if (Parser.isSet(NoProfile))
+        Options.uiDisabledFlags |= eCompileFlagProfile;
+    if (Parser.isSet(NoPerfSim))
+        Options.uiDisabledFlags |= eCompileFlagPerfSim;
+    if (Parser.isSet(NoDisasm))
+        Options.uiDisabledFlags |= eCompileFlagDisasm;
+    Options.bCycles = Parser.isSet(Cycles);
+    Options.bJson = Parser.isSet(Json);
+    Options.Files = Parser.positionalArguments();
+    if (Options.Files.isEmpty())
+    {
+        Text = QStringLiteral("No file given. Usage: orvcheck [options] FILE...");
+        return eCheckParseError;
+    }
+    return eCheckParseRun;
+}
