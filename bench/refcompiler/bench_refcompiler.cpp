@@ -1,13 +1,16 @@
 // Compiles a 60-line and a 600-line GLSL ES fragment shader with the reference compiler (with
 // the switches the editor passes) and with glslangValidator, as whole processes, and prints the
-// mean time of each and their ratio. Goal: the reference compiler costs at most 1.3 times
-// glslangValidator.
+// best time of each over the repetitions and their ratio. Goal: the reference compiler costs at
+// most 1.3 times glslangValidator. The shaders come as GLSL ES 100 (the editor's default type,
+// disassembled as a listing) and as GLSL ES 310 (disassembled as SPIR-V; glslangValidator then
+// generates SPIR-V too).
 //
 //   bench_refcompiler [repetitions]
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +24,20 @@ namespace {
 
 // A fragment shader of about the given number of lines: texture reads, arithmetic, a
 // transcendental now and then and a branch every few blocks.
-std::string MakeShader(int lines)
+std::string MakeShader(int lines, bool es310)
 {
-    std::string text = "precision mediump float;\nvarying vec2 vUV;\nuniform sampler2D uTex;\n"
-                       "uniform vec4 uTint;\nuniform float uLimit;\nvoid main()\n{\n"
-                       "    vec4 acc = texture2D(uTex, vUV);\n";
-    int line = 8;
+    const std::string sample = es310 ? "texture" : "texture2D";
+    std::string text = es310 ? "#version 310 es\nprecision mediump float;\nlayout(location = 0) in vec2 vUV;\n"
+                               "layout(location = 0) out vec4 fragColor;\n"
+                             : "precision mediump float;\nvarying vec2 vUV;\n";
+    text += "uniform sampler2D uTex;\nuniform vec4 uTint;\nuniform float uLimit;\nvoid main()\n{\n"
+            "    vec4 acc = " + sample + "(uTex, vUV);\n";
+    int line = es310 ? 10 : 8;
     int block = 0;
     while (line < lines - 2) {
         const std::string n = std::to_string(block);
         text += "    vec2 uv" + n + " = vUV * " + std::to_string(1 + block % 7) + ".0;\n";
-        text += "    vec4 s" + n + " = texture2D(uTex, uv" + n + ");\n";
+        text += "    vec4 s" + n + " = " + sample + "(uTex, uv" + n + ");\n";
         text += "    acc = mix(acc, s" + n + " * uTint, 0.5);\n";
         text += "    acc.x += sin(acc.y * " + std::to_string(block % 5 + 1) + ".0);\n";
         line += 4;
@@ -41,7 +47,7 @@ std::string MakeShader(int lines)
         }
         ++block;
     }
-    text += "    gl_FragColor = acc;\n}\n";
+    text += es310 ? "    fragColor = acc;\n}\n" : "    gl_FragColor = acc;\n}\n";
     return text;
 }
 
@@ -72,13 +78,14 @@ double RunOnce(const std::vector<std::string> &command)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Mean(const std::vector<std::string> &command, int repetitions)
+// The best of the repetitions: other load on the machine only ever adds time.
+double Best(const std::vector<std::string> &command, int repetitions)
 {
     RunOnce(command); // warm the page cache
-    double total = 0;
+    double best = 1e300;
     for (int i = 0; i < repetitions; ++i)
-        total += RunOnce(command);
-    return total / repetitions;
+        best = std::min(best, RunOnce(command));
+    return best;
 }
 
 } // namespace
@@ -93,28 +100,34 @@ int main(int argc, char **argv)
     }
     const std::string dir = folder;
     bool withinGoal = true;
-    std::printf("%-10s %14s %18s %8s\n", "shader", "reference ms", "glslangValidator ms", "ratio");
-    for (int lines : {60, 600}) {
-        const std::string path = dir + "/shader" + std::to_string(lines) + ".frag";
-        const std::string text = MakeShader(lines);
-        FILE *file = std::fopen(path.c_str(), "w");
-        if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
+    std::printf("%-16s %14s %20s %8s\n", "shader", "reference ms", "glslangValidator ms", "ratio");
+    for (bool es310 : {false, true}) {
+        for (int lines : {60, 600}) {
+            const std::string name = std::to_string(lines) + (es310 ? " lines ES 310" : " lines ES 100");
+            const std::string path = dir + "/shader" + std::to_string(lines) + (es310 ? "_310" : "_100") + ".frag";
+            const std::string text = MakeShader(lines, es310);
+            FILE *file = std::fopen(path.c_str(), "w");
+            if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                return 1;
+            }
+            const std::string base = dir + "/out";
+            const double ours = Best({ORV_REFCOMPILER_PATH, path, base, "-f", "-profile", "-perfsim", "-disasm"},
+                                     repetitions);
+            std::vector<std::string> reference = {"glslangValidator", "-S", "frag", path};
+            if (es310)
+                reference = {"glslangValidator", "-G", "--amb", "--aml", "-S", "frag", path, "-o", base + ".spv"};
+            const double theirs = Best(reference, repetitions);
+            const double ratio = ours / theirs;
+            withinGoal = withinGoal && ratio <= 1.3;
+            std::printf("%-16s %14.2f %20.2f %8.2f\n", name.c_str(), ours, theirs, ratio);
+            unlink(path.c_str());
+            unlink((base + ".prof").c_str());
+            unlink((base + ".disasm").c_str());
+            unlink((base + ".spv").c_str());
         }
-        const std::string base = dir + "/out" + std::to_string(lines);
-        const double ours = Mean({ORV_REFCOMPILER_PATH, path, base, "-f", "-profile", "-perfsim", "-disasm"},
-                                 repetitions);
-        const double reference = Mean({"glslangValidator", "-S", "frag", path}, repetitions);
-        const double ratio = ours / reference;
-        withinGoal = withinGoal && ratio <= 1.3;
-        std::printf("%-10s %14.2f %18.2f %8.2f\n", (std::to_string(lines) + " lines").c_str(), ours, reference,
-                    ratio);
-        unlink(path.c_str());
-        unlink((base + ".prof").c_str());
-        unlink((base + ".disasm").c_str());
     }
-    const double banner = Mean({ORV_REFCOMPILER_PATH}, repetitions);
+    const double banner = Best({ORV_REFCOMPILER_PATH}, repetitions);
     std::printf("banner run %14.2f ms\n", banner);
     std::printf("goal (ratio <= 1.3): %s\n", withinGoal ? "met" : "NOT met");
     rmdir(folder);

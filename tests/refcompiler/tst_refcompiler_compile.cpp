@@ -149,6 +149,10 @@ private slots:
                                       << "function main:";
         QTest::newRow("desktop 330 fragment as SPIR-V")
             << "glsl330_texture.frag" << "-f" << true << QStringList() << false << 1 << 1 << "OpLine";
+        QTest::newRow("desktop 330 with a warning, compiled once for SPIR-V")
+            << "glsl330_warning.frag" << "-f" << true << QStringList({"WARNING:9"}) << false << 0 << 0 << "OpLine";
+        QTest::newRow("desktop 330 error") << "glsl330_error.frag" << "-f" << false << QStringList({"ERROR:5"})
+                                           << false << 0 << 0 << QString();
         QTest::newRow("warning kept on its line") << "warning.frag" << "-f" << true << QStringList({"WARNING:2"})
                                                   << false << 1 << 0 << "function main:";
         QTest::newRow("undeclared name") << "error_undeclared.frag" << "-f" << false << QStringList({"ERROR:6"})

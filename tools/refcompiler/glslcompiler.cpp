@@ -8,6 +8,8 @@
 #include <spirv-tools/libspirv.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -838,45 +840,119 @@ bool AllowsSpirv(const TIntermediate &intermediate)
     return version >= 330 && intermediate.getProfile() != ECompatibilityProfile;
 }
 
-// SPIR-V for OpenGL, with the source lines as OpLine; empty when the shader does not meet
-// the stricter rules of SPIR-V generation.
-std::string SpirvDisassembly(const CompileRequest &request, std::string *why)
+// Reads "#version N [profile]" when it is the first thing in the source after blanks and comments.
+bool LeadingVersion(const std::string &source, int *version, std::string *profile)
+{
+    size_t i = 0;
+    const size_t n = source.size();
+    for (;;) {
+        while (i < n && std::isspace(static_cast<unsigned char>(source[i])))
+            ++i;
+        if (source.compare(i, 2, "//") == 0) {
+            i = source.find('\n', i);
+            if (i == std::string::npos)
+                return false;
+        } else if (source.compare(i, 2, "/*") == 0) {
+            i = source.find("*/", i + 2);
+            if (i == std::string::npos)
+                return false;
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    if (i >= n || source[i] != '#')
+        return false;
+    ++i;
+    while (i < n && (source[i] == ' ' || source[i] == '\t'))
+        ++i;
+    if (source.compare(i, 7, "version") != 0)
+        return false;
+    i += 7;
+    while (i < n && (source[i] == ' ' || source[i] == '\t'))
+        ++i;
+    if (i >= n || !std::isdigit(static_cast<unsigned char>(source[i])))
+        return false;
+    *version = std::atoi(source.c_str() + i);
+    while (i < n && std::isdigit(static_cast<unsigned char>(source[i])))
+        ++i;
+    while (i < n && (source[i] == ' ' || source[i] == '\t'))
+        ++i;
+    size_t end = i;
+    while (end < n && std::isalpha(static_cast<unsigned char>(source[end])))
+        ++end;
+    *profile = source.substr(i, end - i);
+    return true;
+}
+
+bool VersionAllowsSpirv(const std::string &source)
+{
+    int version = 0;
+    std::string profile;
+    if (!LeadingVersion(source, &version, &profile))
+        return false;
+    if (profile == "es")
+        return version >= 310;
+    return version >= 330 && profile != "compatibility";
+}
+
+std::string ListingHeader(const CompileRequest &request, const TIntermediate &intermediate);
+
+// A shader whose version allows SPIR-V is compiled once, under the SPIR-V rules for OpenGL (with
+// locations and bindings assigned where the source leaves them open); the same tree gives the
+// diagnostics, the estimate and the SPIR-V. False when those rules reject the shader: the
+// caller then compiles it the usual way, which also gives the usual diagnostics.
+bool CompileThroughSpirv(const CompileRequest &request, CompileOutcome &outcome, std::string *why)
 {
     const EShLanguage language = Language(request.stage);
     TShader shader(language);
     const char *text = request.source.data();
     const int length = static_cast<int>(request.source.size());
-    const char *name = "shader";
-    shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
+    // Unnamed, so that diagnostics carry the string number ("0:7:") the editor reads.
+    shader.setStringsWithLengths(&text, &length, 1);
     shader.setEnvInput(EShSourceGlsl, language, EShClientOpenGL, 100);
     shader.setEnvClient(EShClientOpenGL, EShTargetOpenGL_450);
     shader.setEnvTarget(EShTargetSpv, EShTargetSpv_1_0);
     shader.setAutoMapLocations(true);
     shader.setAutoMapBindings(true);
-    const EShMessages messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgDebugInfo | EShMsgSuppressWarnings);
+    EShMessages messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgDebugInfo);
+    if (request.noWarn)
+        messages = static_cast<EShMessages>(messages | EShMsgSuppressWarnings);
     if (!shader.parse(GetDefaultResources(), 100, EEsProfile, false, false, messages)) {
         *why = shader.getInfoLog();
-        return {};
+        return false;
     }
     TProgram program;
     program.addShader(&shader);
     if (!program.link(messages) || !program.mapIO()) {
         *why = program.getInfoLog();
-        return {};
+        return false;
     }
+    const std::string log = std::string(shader.getInfoLog()) + program.getInfoLog();
+    outcome.diagnostics = request.noWarn ? WithoutWarnings(log) : log;
+    outcome.success = true;
+    const TIntermediate &intermediate = *program.getIntermediate(language);
+    Program lowered;
+    Lowering(intermediate, lowered).Run();
+    outcome.estimate = EstimateProgram(lowered, *request.model);
+
     std::vector<unsigned int> spirv;
     spv::SpvBuildLogger logger;
     SpvOptions options;
     options.generateDebugInfo = true;
-    GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &options);
+    GlslangToSpv(intermediate, spirv, &logger, &options);
     spvtools::SpirvTools tools(SPV_ENV_OPENGL_4_5);
     std::string disassembly;
-    if (!tools.Disassemble(spirv, &disassembly,
-                           SPV_BINARY_TO_TEXT_OPTION_FRIENDLY_NAMES | SPV_BINARY_TO_TEXT_OPTION_INDENT)) {
-        *why = "the SPIR-V disassembler rejected the module";
-        return {};
+    if (tools.Disassemble(spirv, &disassembly,
+                          SPV_BINARY_TO_TEXT_OPTION_FRIENDLY_NAMES | SPV_BINARY_TO_TEXT_OPTION_INDENT)) {
+        outcome.disassembly = ListingHeader(request, intermediate) +
+                              "; SPIR-V for OpenGL, OpLine gives the source line\n" + disassembly;
+    } else {
+        outcome.disassembly = ListingHeader(request, intermediate) +
+                              "; No SPIR-V: the SPIR-V disassembler rejected the module\n" +
+                              ListProgram(lowered, *request.model);
     }
-    return disassembly;
+    return true;
 }
 
 std::string StageName(Stage stage) { return stage == Stage::Vertex ? "vertex shader" : "fragment shader"; }
@@ -892,12 +968,19 @@ std::string VersionName(const TIntermediate &intermediate)
     return text;
 }
 
+std::string ListingHeader(const CompileRequest &request, const TIntermediate &intermediate)
+{
+    return "; " + std::string(request.model->displayName) + " reference compiler, " + StageName(request.stage) +
+           ", " + VersionName(intermediate) + "\n";
+}
+
 } // namespace
 
 void CompileGlsl(const CompileRequest &request, CompileOutcome &outcome)
 {
     InitializeProcess();
-    {
+    std::string why;
+    if (!request.disasm || !VersionAllowsSpirv(request.source) || !CompileThroughSpirv(request, outcome, &why)) {
         const EShLanguage language = Language(request.stage);
         TShader shader(language);
         const char *text = request.source.data();
@@ -924,25 +1007,17 @@ void CompileGlsl(const CompileRequest &request, CompileOutcome &outcome)
             Lowering(intermediate, lowered).Run();
             outcome.estimate = EstimateProgram(lowered, *request.model);
             if (request.disasm) {
-                std::string why;
-                std::string header = "; " + std::string(request.model->displayName) + " reference compiler, " +
-                                     StageName(request.stage) + ", " + VersionName(intermediate) + "\n";
+                outcome.disassembly = ListingHeader(request, intermediate) +
+                    "; Compiled operations with their source lines and estimated cycles (a static\n"
+                    "; estimate of the reference compiler, not a measurement of hardware).\n";
                 if (AllowsSpirv(intermediate)) {
-                    const std::string spirv = SpirvDisassembly(request, &why);
-                    if (!spirv.empty())
-                        outcome.disassembly = header + "; SPIR-V for OpenGL, OpLine gives the source line\n" + spirv;
+                    // The version allows SPIR-V but its stricter rules refused the shader.
+                    std::string reason = why.substr(0, why.find('\n'));
+                    if (reason.empty())
+                        reason = "the SPIR-V rules for OpenGL do not accept this shader";
+                    outcome.disassembly += "; No SPIR-V: " + reason + "\n";
                 }
-                if (outcome.disassembly.empty()) {
-                    outcome.disassembly = header +
-                        "; Compiled operations with their source lines and estimated cycles (a static\n"
-                        "; estimate of the reference compiler, not a measurement of hardware).\n";
-                    if (!why.empty()) {
-                        outcome.disassembly += "; No SPIR-V: ";
-                        outcome.disassembly += why.substr(0, why.find('\n'));
-                        outcome.disassembly += "\n";
-                    }
-                    outcome.disassembly += ListProgram(lowered, *request.model);
-                }
+                outcome.disassembly += ListProgram(lowered, *request.model);
             }
         }
     }
