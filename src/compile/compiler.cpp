@@ -10,6 +10,7 @@
 
 #include "compile/commandrunner.h"
 #include "compile/compilercatalogue.h"
+#include "compile/compileroutput.h"
 #include "core/messagetable.h"
 #include "effect/orvtoefparser.h"
 
@@ -21,15 +22,6 @@ const char kSuccessMarker[] = "Success.\n";
 const char kFailedMarker[] = "Compile failed.\n";
 const char kFailedText[] = "Compile failed.";
 const char kOEFShaders[] = "<OEFShaders>";
-
-int ToInt(const QString& Digits)
-{
-    bool bOk = false;
-    const qlonglong llValue = Digits.toLongLong(&bOk);
-    if (!bOk)
-        return INT_MAX; // only digits reach here, so this is an overflow
-    return llValue > INT_MAX ? INT_MAX : int(llValue);
-}
 
 QString FromEightBit(const CORVTString& Text)
 {
@@ -443,49 +435,11 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
 
 void CCompiler::AppendCompilerText(const CORVTString& Output, const char* pMarker, int iLineOffset)
 {
-    // e.g. "ERROR: 0:7: 'x' : undeclared identifier"
-    static const QRegularExpression Diagnostic(QStringLiteral("(ERROR|WARNING): (\\d+):(\\d+)[^\\n]*"));
-
-    const QString Text = FromEightBit(Output);
-    QString Changed;
-    if (iLineOffset == 0)
-        Changed = Text;
-    else
-    {
-        // Pieces are copied once, so that a long log is not rebuilt for every diagnostic.
-        Changed.reserve(Text.size() + 64);
-        qsizetype iCopied = 0;
-        QRegularExpressionMatchIterator It = Diagnostic.globalMatch(Text);
-        while (It.hasNext())
-        {
-            const QRegularExpressionMatch Match = It.next();
-            Changed.append(QStringView(Text).mid(iCopied, Match.capturedStart(3) - iCopied));
-            Changed.append(QString::number(qlonglong(ToInt(Match.captured(3))) + iLineOffset));
-            iCopied = Match.capturedEnd(3);
-        }
-        Changed.append(QStringView(Text).mid(iCopied));
-    }
-
-    qsizetype iAt = Changed.indexOf(QLatin1String(pMarker));
-    qsizetype iMarkerLength = qsizetype(strlen(pMarker));
-    if (iAt < 0 && pMarker == kFailedMarker)
-    {
-        // "Compile failed." at the very end of the output, without a line feed after it.
-        iAt = Changed.indexOf(QLatin1String(kFailedText));
-        iMarkerLength = qsizetype(strlen(kFailedText));
-    }
-    if (iAt < 0)
-        return;
-    m_Result.Output.append(Changed.mid(iAt + iMarkerLength).toLatin1().constData());
+    m_Result.Output.append(CompilerTextAfterMarker(Output, pMarker, iLineOffset));
 }
 
 void CCompiler::ParseProfile(const CORVTString& ProfilePath, int iLineOffset, int iIndex)
 {
-    // e.g. "line: 12, count: 4"
-    static const QRegularExpression Entry(QStringLiteral("line: (\\d+), count: (\\d+)"));
-    // e.g. "Pell generated instructions = 57"
-    static const QRegularExpression Pell(QStringLiteral("Pell generated instructions = (\\d+)"));
-
     uint8_t* pBuffer = nullptr;
     uint32_t uiSize = 0;
     CORVTString Error;
@@ -498,72 +452,15 @@ void CCompiler::ParseProfile(const CORVTString& ProfilePath, int iLineOffset, in
     const QString Text = QString::fromLatin1(reinterpret_cast<const char*>(pBuffer), qsizetype(uiSize));
     delete[] pBuffer;
 
-    CORVTArray<int>& Cycles = m_Result.LineCycles;
-    int iTotal = 0;
-    QRegularExpressionMatchIterator It = Entry.globalMatch(Text);
-    while (It.hasNext())
-    {
-        const QRegularExpressionMatch Match = It.next();
-        const qlonglong llLine = qlonglong(ToInt(Match.captured(1))) + iLineOffset;
-        const int iCount = ToInt(Match.captured(2));
-        // Line 0 has no entry of its own, and a line beyond the document cannot be shown: neither
-        // may grow the table (a bogus line number would otherwise claim gigabytes).
-        if (llLine < 1 || llLine > m_iDocumentLines)
-            continue;
-        const uint32_t uiLine = uint32_t(llLine);
-        if (uiLine <= Cycles.size())
-        {
-            if (Cycles[uiLine - 1] == -1)
-            {
-                Cycles[uiLine - 1] = iCount;
-                iTotal += iCount;
-            }
-        }
-        else
-        {
-            while (Cycles.size() < uiLine - 1)
-                Cycles.Append(-1);
-            Cycles.Append(iCount);
-            iTotal += iCount;
-        }
-    }
-    Record(iIndex).PerLineCycleTotal = iTotal;
-
-    const QRegularExpressionMatch PellMatch = Pell.match(Text);
-    if (PellMatch.hasMatch())
-        Record(iIndex).PellInstructions = ToInt(PellMatch.captured(1));
+    int iPell = -1;
+    const int iTotal = ParseProfileText(Text, iLineOffset, m_iDocumentLines, m_Result.LineCycles, iPell);
+    SCompileResult::SProfile& Profile = Record(iIndex);
+    Profile.PerLineCycleTotal = iTotal;
+    if (iPell >= 0)
+        Profile.PellInstructions = iPell;
 }
 
 void CCompiler::ParsePerformanceEstimate(const QString& Output, int iIndex)
 {
-    // e.g. "Cycle count:                12"
-    static const QRegularExpression Cycles(QStringLiteral("Cycle count:                (\\d+)"));
-    static const QRegularExpression Average(QStringLiteral("Average cycle count:        (\\d+)"));
-    static const QRegularExpression Worst(QStringLiteral("Worst   cycle count:        (\\d+)"));
-    static const QRegularExpression Registers(QStringLiteral("Temporary registers used:   (\\d+)"));
-    static const QRegularExpression Attributes(QStringLiteral("Primary attributes used:    (\\d+)"));
-    static const QRegularExpression TextureReads(QStringLiteral("Non-dependent texture reads:(\\d+)"));
-
-    SCompileResult::SProfile& Profile = Record(iIndex);
-    QRegularExpressionMatch Match = Cycles.match(Output);
-    if (Match.hasMatch())
-        Profile.EmulatedCycles = float(ToInt(Match.captured(1)));
-    else
-    {
-        Match = Average.match(Output);
-        if (Match.hasMatch())
-            Profile.EmulatedCycles = float(ToInt(Match.captured(1)));
-        Match = Worst.match(Output);
-        if (Match.hasMatch())
-            Profile.EmulatedCyclesWorst = float(ToInt(Match.captured(1)));
-    }
-    Match = Registers.match(Output);
-    if (Match.hasMatch())
-        Profile.TemporaryRegisters = ToInt(Match.captured(1));
-    Match = Attributes.match(Output);
-    if (Match.hasMatch())
-        Profile.PrimaryAttributes = ToInt(Match.captured(1));
-    Match = TextureReads.match(Output);
-    if (Match.hasMatch())
-        Profile.NonDependentTextureReads = ToInt(Match.captured(1));
+    ::ParsePerformanceEstimate(Output, Record(iIndex));
 }

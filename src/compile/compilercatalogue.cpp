@@ -105,6 +105,18 @@ CORVTString BuildCommandLine(const CORVTString& CompilerPath, const CORVTString&
     return CommandLine;
 }
 
+uint32_t SupportedCompileFlags(const CORVTArray<QString>& Options)
+{
+    uint32_t uiFlags = 0;
+    const std::map<uint32_t, CORVTString>& OptionMap = GetCompileOptionMap();
+    for (uint32_t uiFlag : {uint32_t(eCompileFlagProfile), uint32_t(eCompileFlagPerfSim), uint32_t(eCompileFlagDisasm)})
+    {
+        if (Options.Contains(QString::fromLatin1(OptionMap.at(uiFlag).c_str())))
+            uiFlags |= uiFlag;
+    }
+    return uiFlags;
+}
+
 bool ProbeCompiler(const QString& Path, QString& CoreRevision, QString& Version, CORVTArray<QString>& Options)
 {
     // Executables carry no suffix here, so the path is tested exactly as given.

@@ -58,5 +58,9 @@ bool ProbeCompiler(const QString& Path, QString& CoreRevision, QString& Version,
 // option names that follow the option header. False when there is no option header.
 bool ParseCompilerBanner(const QString& Banner, QString& CoreRevision, QString& Version, CORVTArray<QString>& Options);
 
+// The probeable options a compiler offers, as compile flags: eCompileFlagProfile, eCompileFlagPerfSim
+// and eCompileFlagDisasm for each whose switch name the option list holds exactly.
+uint32_t SupportedCompileFlags(const CORVTArray<QString>& Options);
+
 // How long a probe waits for a compiler before it kills it and fails.
 constexpr int kProbeTimeoutMs = 3000;

@@ -138,13 +138,7 @@ void CShaderEditController::RefreshCompilerFlags()
     if (!ProbeCompiler(QString::fromUtf8(GetCompilerPath().c_str()), CoreRevision, Version, Options))
         return;
 
-    unsigned int uiFlags = 0;
-    const std::map<uint32_t, CORVTString>& OptionMap = GetCompileOptionMap();
-    for (uint32_t uiFlag : {uint32_t(eCompileFlagProfile), uint32_t(eCompileFlagPerfSim), uint32_t(eCompileFlagDisasm)})
-    {
-        if (Options.Contains(QString::fromLatin1(OptionMap.at(uiFlag).c_str())))
-            uiFlags |= uiFlag;
-    }
+    const unsigned int uiFlags = SupportedCompileFlags(Options);
     if (uiFlags != m_uiSupportedFlags)
     {
         m_uiSupportedFlags = uiFlags;

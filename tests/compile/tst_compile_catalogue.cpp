@@ -164,6 +164,26 @@ private slots:
         QCOMPARE(Joined(Options), QStringLiteral("kept,f"));
     }
 
+    void supportedFlags_data()
+    {
+        QTest::addColumn<QStringList>("Options");
+        QTest::addColumn<uint>("Flags");
+        QTest::newRow("profile and disasm") << QStringList{"v", "f", "profile", "disasm"} << 40u;
+        QTest::newRow("all three") << QStringList{"disasm", "perfsim", "profile"} << 56u;
+        QTest::newRow("stage and warning switches do not count") << QStringList{"v", "f", "nowarn"} << 0u;
+        QTest::newRow("names must match exactly") << QStringList{"Profile", "disasm2", "perf"} << 0u;
+        QTest::newRow("none") << QStringList{} << 0u;
+    }
+    void supportedFlags()
+    {
+        QFETCH(QStringList, Options);
+        QFETCH(uint, Flags);
+        CORVTArray<QString> List;
+        for (const QString& Option : Options)
+            List.Append(Option);
+        QCOMPARE(SupportedCompileFlags(List), Flags);
+    }
+
     void probe_data()
     {
         QTest::addColumn<QByteArray>("Form");
