@@ -113,11 +113,17 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     CShaderEditLogOutput* pLog = CreateLogView();
     CShaderEditProfileOutput* pProfile = CreateProfileView();
     CShaderEditASMOutput* pASM = CreateASMView();
-    AddResultDock(kTextOutputTitle, pLog, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, kTextShowOutput);
-    AddResultDock(kTextProfileTitle, pProfile, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, kTextShowProfile);
+    QDockWidget* pLogDock =
+        AddResultDock(kTextOutputTitle, pLog, Qt::BottomDockWidgetArea, Qt::BottomDockWidgetArea, kTextShowOutput);
+    QDockWidget* pProfileDock = AddResultDock(kTextProfileTitle, pProfile, Qt::BottomDockWidgetArea,
+                                              Qt::BottomDockWidgetArea, kTextShowProfile);
     m_pASMDock = AddResultDock(kTextAsmTitle, pASM, Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea,
                                Qt::RightDockWidgetArea, kTextShowAsm);
     ConnectResultViews(pLog, pProfile, pASM);
+    // First-run proportions: the log and the profile share the bottom evenly, and the disassembly
+    // is wide enough for its line and cycle columns. A saved layout replaces them.
+    resizeDocks({pLogDock, pProfileDock}, {1, 1}, Qt::Horizontal);
+    resizeDocks({m_pASMDock}, {340}, Qt::Horizontal);
 
     // Key codes rather than translated texts, so that the indentation keys work in every language.
     m_pUi->actionOutdent_Selection->setShortcut(QKeySequence(Qt::Key_Tab));
