@@ -112,10 +112,8 @@ const QStringList kAlwaysEnabled = {
 
 } // namespace
 
-QString GetUIStringText42()
-{
-    return QStringLiteral("The document has unsaved changes.\nCompilation output will not reflect the current document.");
-}
+const char* const kUnsavedCompileText =
+    "The document has unsaved changes.\nCompilation output will not reflect the current document.";
 
 class TestWindow : public QObject
 {
@@ -1074,7 +1072,7 @@ private slots:
         QMetaObject::invokeMethod(m_pWindow.get(), "OnCompileDialog");
         delete pAfterPrompt;
         QCOMPARE(DialogName, QStringLiteral("CompileDialog"));
-        QCOMPARE(Text, GetUIStringText42());
+        QCOMPARE(Text, QString::fromLatin1(kUnsavedCompileText));
         QCOMPARE(Informative, QStringLiteral("Do you want to save your changes?"));
         QCOMPARE(iIcon, int(QMessageBox::Warning));
         QFile Saved(Path);
