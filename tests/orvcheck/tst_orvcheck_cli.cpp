@@ -249,6 +249,7 @@ private slots:
     void unreadableFilesExitWithTwo();
     void usageErrorsExitWithTwo_data();
     void usageErrorsExitWithTwo();
+    void emptyFileIsNotCompiled();
     void helpAndVersion();
     void jsonParsesBack();
     void optionsCanBeSwitchedOff_data();
@@ -427,6 +428,20 @@ void TestOrvCheckCli::usageErrorsExitWithTwo()
     QCOMPARE(Run.Out, QString());
 }
 
+void TestOrvCheckCli::emptyFileIsNotCompiled()
+{
+    // The editor starts no compile for an empty text; a check of one cannot pass.
+    const SRun Run = RunCheck({QStringLiteral("clean.fsh"), QStringLiteral("empty.fsh")});
+    QCOMPARE(Run.iExit, 1);
+    QVERIFY2(Run.Err.contains(QStringLiteral("empty.fsh is empty")), qPrintable(Run.Err));
+    QVERIFY(Run.Out.contains(QStringLiteral("==> empty.fsh (GLSL:ES Fragment Shader) <==\n")));
+
+    const QJsonObject Report = RunJson({QStringLiteral("empty.fsh")}, 1);
+    const QJsonObject File = Report.value(QStringLiteral("files")).toArray().at(0).toObject();
+    QCOMPARE(File.value(QStringLiteral("status")).toString(), QStringLiteral("empty"));
+    QCOMPARE(File.value(QStringLiteral("compiled")).toBool(true), false);
+}
+
 void TestOrvCheckCli::helpAndVersion()
 {
     const SRun Help = RunCheck({QStringLiteral("--help")});
@@ -549,6 +564,8 @@ void TestOrvCheckCli::cyclesMatchTheProfile_data()
     QTest::addColumn<QString>("Shader");
     QTest::newRow("shader") << "clean.fsh" << QString();
     QTest::newRow("effect file") << "twoshaders.oef" << "Shade";
+    // The editor's text edit holds one kind of line break; so does the listing.
+    QTest::newRow("CR LF line ends") << "crlf.fsh" << QString();
 }
 
 void TestOrvCheckCli::cyclesMatchTheProfile()
@@ -557,7 +574,7 @@ void TestOrvCheckCli::cyclesMatchTheProfile()
     QFETCH(QString, Shader);
 
     int iOffset = 0;
-    const QByteArray Source = ReadBytes(Fixture(File));
+    const QByteArray Source = ReadBytes(Fixture(File)).replace("\r\n", "\n");
     const QByteArray Code = Shader.isEmpty() ? Source : EffectShaderCode(Fixture(File), Shader, iOffset);
     const SCompilerFigures Compiler = CompileDirectly(Code, QStringLiteral("-f"));
     QVERIFY(!Compiler.LineCounts.empty());
@@ -566,6 +583,7 @@ void TestOrvCheckCli::cyclesMatchTheProfile()
         Expected[Entry.first + iOffset] = Entry.second;
 
     const SRun Run = RunCheck({QStringLiteral("--cycles"), File});
+    QVERIFY(!Run.Out.contains(QLatin1Char('\r')));
     int iListedLines = 0;
     QCOMPARE(ListedCycles(Run.Out, iListedLines), Expected);
     QCOMPARE(iListedLines, int(Source.count('\n')));
@@ -661,6 +679,8 @@ void TestOrvCheckCli::interruptKillsTheCompiler()
     File.close();
     const QString Log = Work.filePath(QStringLiteral("compiler.log"));
 
+    const QStringList TempBefore = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
     QProcessEnvironment Env = CheckEnvironment();
     Env.insert(QStringLiteral("ORV_SCRIPTED_LOG"), Log);
     QProcess Process;
@@ -681,6 +701,8 @@ void TestOrvCheckCli::interruptKillsTheCompiler()
     QCOMPARE(Process.exitCode(), 128 + SIGTERM);
     QVERIFY(QString::fromUtf8(Process.readAllStandardError()).contains(QStringLiteral("interrupted")));
     QTRY_VERIFY_WITH_TIMEOUT(::kill(CompilerPid, 0) != 0, 10000);
+    // The private folder of the compile files went with it.
+    QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), TempBefore);
 }
 
 QTEST_GUILESS_MAIN(TestOrvCheckCli)
