@@ -259,6 +259,43 @@ private slots:
         ReleaseLeftSegments(Folder.path());
     }
 
+    void twoStartsAfterACrashLeaveOneEditor()
+    {
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        {
+            CEditorProcess First(Folder.path());
+            First.Start({});
+            QVERIFY2(First.WaitForOutput(QStringLiteral("listening under")), qPrintable(First.Output()));
+            First.Process().kill();
+            QVERIFY(First.Process().waitForFinished(5000));
+        }
+
+        // Both find the stale guard at about the same time; one takes it over, the other hands
+        // its raise request to that one and exits.
+        CEditorProcess A(Folder.path());
+        CEditorProcess B(Folder.path());
+        A.Start({});
+        B.Start({});
+        QVERIFY(A.Process().waitForStarted(5000) && B.Process().waitForStarted(5000));
+        CEditorProcess* pExited = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pExited = A.Process().state() == QProcess::NotRunning   ? &A
+                                            : B.Process().state() == QProcess::NotRunning ? &B
+                                                                                          : nullptr),
+                                 20000);
+        CEditorProcess* pRunning = pExited == &A ? &B : &A;
+        QCOMPARE(pExited->Process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pExited->Process().exitCode(), 0);
+        QVERIFY2(pRunning->WaitForOutput(QStringLiteral("message received: \"raisebanana\"")),
+                 qPrintable(pRunning->Output() + "\n--\n" + pExited->Output()));
+        QCOMPARE(pRunning->Process().state(), QProcess::Running);
+        QVERIFY(!pRunning->Output().contains(QStringLiteral("Unable to create single instance.")));
+
+        pRunning->Process().kill();
+        QVERIFY(pRunning->Process().waitForFinished(5000));
+        ReleaseLeftSegments(Folder.path());
+    }
+
     void firstStartOpensItsArgumentBeforeTheLastSession()
     {
         QTemporaryDir Folder;
