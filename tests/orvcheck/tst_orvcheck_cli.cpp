@@ -401,6 +401,17 @@ void TestOrvCheckCli::unreadableFilesExitWithTwo()
     QVERIFY2(Run.Err.startsWith(QStringLiteral("orvcheck: cannot read %1: ").arg(Named)), qPrintable(Run.Err));
     QCOMPARE(Run.Err.count(QLatin1Char('\n')), 1);
     QCOMPARE(Run.Out.contains(QStringLiteral(": Compile ")), OthersReported);
+
+    // The JSON document still comes, with the file's reason.
+    const QJsonArray Checked = RunJson(Files, 2).value(QStringLiteral("files")).toArray();
+    QCOMPARE(Checked.size(), Files.size());
+    for (const QJsonValue& Value : Checked)
+    {
+        const QJsonObject File = Value.toObject();
+        const bool bNamed = File.value(QStringLiteral("file")).toString() == Named;
+        QCOMPARE(File.value(QStringLiteral("status")).toString() == QStringLiteral("unreadable"), bNamed);
+        QCOMPARE(!File.value(QStringLiteral("error")).toString().isEmpty(), bNamed);
+    }
 }
 
 void TestOrvCheckCli::usageErrorsExitWithTwo_data()
@@ -435,6 +446,7 @@ void TestOrvCheckCli::emptyFileIsNotCompiled()
     QCOMPARE(Run.iExit, 1);
     QVERIFY2(Run.Err.contains(QStringLiteral("empty.fsh is empty")), qPrintable(Run.Err));
     QVERIFY(Run.Out.contains(QStringLiteral("==> empty.fsh (GLSL:ES Fragment Shader) <==\n")));
+    QVERIFY2(Run.Out.endsWith(QStringLiteral("\n2 files: 1 compiled, 1 did not compile\n")), qPrintable(Run.Out));
 
     const QJsonObject Report = RunJson({QStringLiteral("empty.fsh")}, 1);
     const QJsonObject File = Report.value(QStringLiteral("files")).toArray().at(0).toObject();
@@ -446,6 +458,7 @@ void TestOrvCheckCli::helpAndVersion()
 {
     const SRun Help = RunCheck({QStringLiteral("--help")});
     QCOMPARE(Help.iExit, 0);
+    QVERIFY2(Help.Out.startsWith(QStringLiteral("Usage: orvcheck [options] FILE...\n")), qPrintable(Help.Out));
     for (const char* pOption : {"--compiler", "--type", "--no-profile", "--no-perfsim", "--no-disasm", "--cycles", "--json",
                                 "--version", "GLSL:ES Fragment Shader"})
         QVERIFY2(Help.Out.contains(QLatin1String(pOption)), pOption);

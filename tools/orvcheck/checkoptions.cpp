@@ -24,9 +24,11 @@ QString TypeList()
     return List;
 }
 
-QString HelpText(const QCommandLineParser& Parser)
+QString HelpText(const QCommandLineParser& Parser, const QString& Program)
 {
+    // The usage line names the program as it was started, often with its whole path.
     QString Text = Parser.helpText();
+    Text.replace(QStringLiteral("Usage: ") + Program + QLatin1Char(' '), QStringLiteral("Usage: orvcheck "));
     Text += QStringLiteral("\nDocument types for --type (the number or the name):\n") + TypeList();
     Text += QStringLiteral(
         "\nEach file is compiled as the editor compiles an opened document: the compile log as the\n"
@@ -93,7 +95,7 @@ ECheckParse ParseCheckArguments(const QStringList& Arguments, SCheckOptions& Opt
     }
     if (Parser.isSet(Help))
     {
-        Text = HelpText(Parser);
+        Text = HelpText(Parser, Arguments.value(0));
         return eCheckParseHelp;
     }
     if (Parser.isSet(Version))

@@ -156,6 +156,22 @@ int main(int argc, char* argv[])
         Complain(QStringLiteral("interrupted; %1 of %2 files checked").arg(Checks.size()).arg(Options.Files.size()));
         return 128 + iCaughtSignal;
     }
+    if (!Options.bJson && Options.Files.size() > 1)
+    {
+        int iCompiled = 0, iUnreadable = 0;
+        for (const SFileCheck& Check : Checks)
+        {
+            iCompiled += Check.eOutcome == SFileCheck::eCompiled && Check.bCompiled ? 1 : 0;
+            iUnreadable += Check.eOutcome == SFileCheck::eUnreadable ? 1 : 0;
+        }
+        QString Summary = QStringLiteral("\n%1 files: %2 compiled, %3 did not compile")
+                              .arg(Checks.size())
+                              .arg(iCompiled)
+                              .arg(Checks.size() - iCompiled - iUnreadable);
+        if (iUnreadable > 0)
+            Summary += QStringLiteral(", %1 could not be read").arg(iUnreadable);
+        Print(stdout, Summary + QLatin1Char('\n'));
+    }
     if (Options.bJson)
         Print(stdout, QString::fromUtf8(QJsonDocument(JsonReport(Compiler, Checks)).toJson(QJsonDocument::Indented)));
     return iExit;
