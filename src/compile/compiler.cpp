@@ -277,8 +277,11 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
 
     if (!m_bPrivateDirectoryReady)
     {
-        m_bPrivateDirectoryReady =
-            GetPrivateTempDirectory(m_TempDirectory, m_PrivateDirectory, m_PrivateDirectoryError);
+        // An empty location means the system's own temporary folder, not the current folder.
+        CORVTString Location = m_TempDirectory;
+        if (Location.empty())
+            GetTempDirectory(Location);
+        m_bPrivateDirectoryReady = GetPrivateTempDirectory(Location, m_PrivateDirectory, m_PrivateDirectoryError);
     }
     const char chSeparator = '/';
     const CORVTString OutputBase = m_PrivateDirectory + chSeparator + m_BaseName;

@@ -252,6 +252,19 @@ private slots:
         QCOMPARE(LeftOverFiles(), QStringList());
     }
 
+    void emptyTemporaryLocationMeansTheSystemFolder()
+    {
+        SRun Run;
+        CCompiler Job;
+        Prepare(Job, Run);
+        Job.SetTempDirectory(CORVTString());
+        Job.OnCompile(kPanel, 2, QStringLiteral("void main() {}\n"), eDocGLSLESFragment, 0);
+        QCOMPARE(Run.Result.Status, eCompileSuccess);
+        const QString Input = Runs().value(0).value(0);
+        QCOMPARE(QFileInfo(QFileInfo(Input).path()).path(), QDir::tempPath());
+        QVERIFY(QFileInfo(Input).path().contains(QStringLiteral("ORVShaderEditor-")));
+    }
+
     void missingOutputFiles()
     {
         const SRun Run = Compile(QStringLiteral("#pragma script nodisasm\n#pragma script noprofile\n"), eDocGLSLESVertex,
