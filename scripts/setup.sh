@@ -11,7 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     libbenchmark-dev
     python3
-    xvfb xauth imagemagick fonts-dejavu-core
+    xvfb xauth imagemagick xdotool desktop-file-utils poppler-utils fonts-dejavu-core
 )
 
 missing=()
