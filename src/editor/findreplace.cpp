@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "editor/findquery.h"
@@ -26,8 +27,11 @@ CFindQuery MakeQuery(const QString& Text, unsigned int uiFlags)
                       (uiFlags & CFindReplace::eFindBackwards) != 0);
 }
 
-// The stretches of the document that one Replace All has inserted, kept sorted and merged in
-// current document positions.
+// The stretches of the document that one Replace All has inserted. Replace All walks forwards and
+// edits at the walk position, so the stretches are kept in two sorted piles around it: those that
+// start at or before it, in document positions, and those that start after it, in positions that
+// still need the shift of every edit made before them. Adjacent stretches are merged. An edit then
+// costs a logarithmic lookup instead of a pass over all stretches.
 class CInsertedText
 {
 public:
@@ -37,46 +41,81 @@ public:
     {
         if (iEnd <= iStart)
             return true;
-        for (const auto& Range : m_Ranges)
-            if (Range.first <= iStart && iEnd <= Range.second)
-                return true;
-        return false;
+        // In each pile only the stretch that starts last at or before iStart can hold the match.
+        const auto Before = std::upper_bound(m_Before.begin(), m_Before.end(), iStart,
+                                             [](int iPosition, const SRange& Range) { return iPosition < Range.iStart; });
+        if (Before != m_Before.begin() && std::prev(Before)->iEnd >= iEnd)
+            return true;
+        const auto After = std::lower_bound(m_After.begin(), m_After.end(), iStart - m_iShift,
+                                            [](const SRange& Range, int iPosition) { return Range.iStart > iPosition; });
+        return After != m_After.end() && After->iEnd + m_iShift >= iEnd;
     }
 
-    // [iStart, iEnd) was replaced by iLength inserted characters.
+    // [iStart, iEnd) was replaced by iLength inserted characters; the walk goes on behind them.
     void Replaced(int iStart, int iEnd, int iLength)
     {
-        const int iDelta = iLength - (iEnd - iStart);
-        std::vector<std::pair<int, int>> Ranges;
-        for (const auto& Range : m_Ranges)
+        MoveTo(iStart);
+        std::vector<SRange> Kept; // inserted characters behind the replaced ones, in old positions
+        if (!m_Before.empty() && m_Before.back().iEnd > iStart)
         {
-            if (Range.second <= iStart)
-                Ranges.push_back(Range);
-            else if (Range.first >= iEnd)
-                Ranges.emplace_back(Range.first + iDelta, Range.second + iDelta);
-            else
-            {
-                if (Range.first < iStart)
-                    Ranges.emplace_back(Range.first, iStart);
-                if (Range.second > iEnd)
-                    Ranges.emplace_back(iEnd + iDelta, Range.second + iDelta);
-            }
+            const SRange Last = m_Before.back();
+            m_Before.pop_back();
+            if (Last.iStart < iStart)
+                m_Before.push_back({Last.iStart, iStart});
+            if (Last.iEnd > iEnd)
+                Kept.push_back({iEnd, Last.iEnd});
         }
-        if (iLength > 0)
-            Ranges.emplace_back(iStart, iStart + iLength);
-        std::sort(Ranges.begin(), Ranges.end());
-        m_Ranges.clear();
-        for (const auto& Range : Ranges)
+        while (!m_After.empty() && m_After.back().iStart + m_iShift < iEnd)
         {
-            if (!m_Ranges.empty() && m_Ranges.back().second >= Range.first)
-                m_Ranges.back().second = std::max(m_Ranges.back().second, Range.second);
-            else
-                m_Ranges.push_back(Range);
+            const int iNextEnd = m_After.back().iEnd + m_iShift;
+            m_After.pop_back();
+            if (iNextEnd > iEnd)
+                Kept.push_back({iEnd, iNextEnd});
+        }
+        const int iDelta = iLength - (iEnd - iStart);
+        m_iShift += iDelta;
+        for (auto Range = Kept.rbegin(); Range != Kept.rend(); ++Range)
+            m_After.push_back({Range->iStart + iDelta - m_iShift, Range->iEnd + iDelta - m_iShift});
+        if (iLength > 0)
+            PushBefore({iStart, iStart + iLength});
+        MoveTo(iStart + iLength);
+    }
+
+    // The walk goes on at iPosition: forwards behind an edit, or back towards the start after a wrap.
+    void MoveTo(int iPosition)
+    {
+        while (!m_Before.empty() && m_Before.back().iStart > iPosition)
+        {
+            const SRange Range = m_Before.back();
+            m_Before.pop_back();
+            m_After.push_back({Range.iStart - m_iShift, Range.iEnd - m_iShift});
+        }
+        while (!m_After.empty() && m_After.back().iStart + m_iShift <= iPosition)
+        {
+            const SRange Range{m_After.back().iStart + m_iShift, m_After.back().iEnd + m_iShift};
+            m_After.pop_back();
+            PushBefore(Range);
         }
     }
 
 private:
-    std::vector<std::pair<int, int>> m_Ranges;
+    struct SRange
+    {
+        int iStart;
+        int iEnd;
+    };
+
+    void PushBefore(const SRange& Range)
+    {
+        if (!m_Before.empty() && m_Before.back().iEnd >= Range.iStart)
+            m_Before.back().iEnd = std::max(m_Before.back().iEnd, Range.iEnd);
+        else
+            m_Before.push_back(Range);
+    }
+
+    std::vector<SRange> m_Before; // ascending by start, document positions
+    std::vector<SRange> m_After;  // descending by start, document positions minus m_iShift
+    int m_iShift = 0;
 };
 } // namespace
 
@@ -282,6 +321,10 @@ void CFindReplace::ReplaceSelection(const QString& ReplaceText, QTextCursor Curs
 // end. Every replacement therefore consumes at least one character of the original document, so
 // the walk ends; matches before the cursor and matches that a replacement forms together with the
 // text around it are still replaced, and an empty match is never replaced.
+//
+// The walk runs on a copy of the document, and the result goes into the document as one edit of
+// the stretch that changed: one undo step, and no cost per replacement for the cursors the
+// document keeps (every highlight of the find results is one).
 void CFindReplace::ReplaceAll(const QString& FindText, unsigned int uiFlags, const QString& ReplaceText)
 {
     if (!m_pDelegate)
@@ -291,26 +334,29 @@ void CFindReplace::ReplaceAll(const QString& FindText, unsigned int uiFlags, con
         return;
     QTextDocument* pDocument = pEditor->document();
     const CFindQuery Query = MakeQuery(FindText, uiFlags & ~unsigned(eFindBackwards));
+    std::unique_ptr<QTextDocument> pWork(pDocument->clone());
+    pWork->setUndoRedoEnabled(false);
     CInsertedText Inserted;
 
     // The first match at or behind iPosition that holds an original character, or a null cursor.
     const auto FindReplaceable = [&](int iPosition) {
         for (;;)
         {
-            const QTextCursor Found = Query.FindFrom(pDocument, iPosition);
+            const QTextCursor Found = Query.FindFrom(pWork.get(), iPosition);
             if (Found.isNull() || !Inserted.Covers(Found.selectionStart(), Found.selectionEnd()))
                 return Found;
             iPosition = Found.selectionStart() + 1;
-            if (iPosition >= pDocument->characterCount())
+            if (iPosition >= pWork->characterCount())
                 return QTextCursor();
         }
     };
 
-    QTextCursor Edit(pEditor->textCursor());
-    int iPosition = Edit.selectionEnd();
+    QTextCursor Edit(pWork.get());
+    int iPosition = pEditor->textCursor().selectionEnd();
     bool bReplaced = false;
-    Edit.beginEditBlock();
-    for (;;)
+    // Each replacement consumes at least one original character; the count is a safety net.
+    int iReplacementsLeft = pWork->characterCount();
+    while (iReplacementsLeft-- > 0)
     {
         QTextCursor Found = FindReplaceable(iPosition);
         if (Found.isNull())
@@ -326,9 +372,33 @@ void CFindReplace::ReplaceAll(const QString& FindText, unsigned int uiFlags, con
         iPosition = Edit.position();
         bReplaced = true;
     }
-    Edit.endEditBlock();
-    if (bReplaced)
-        pEditor->setTextCursor(Edit);
+    if (!bReplaced)
+        return;
+
+    // Only the stretch between the unchanged beginning and end is written into the document.
+    const QString Old = pDocument->toRawText();
+    const QString New = pWork->toRawText();
+    const qsizetype iLimit = std::min(Old.size(), New.size());
+    qsizetype iPrefix = 0;
+    while (iPrefix < iLimit && Old[iPrefix] == New[iPrefix])
+        ++iPrefix;
+    qsizetype iSuffix = 0;
+    while (iSuffix < iLimit - iPrefix && Old[Old.size() - 1 - iSuffix] == New[New.size() - 1 - iSuffix])
+        ++iSuffix;
+
+    // The highlights are cursors the edit would only move about; they are made again afterwards.
+    m_pDelegate->ClearFindResults();
+    QTextCursor Apply(pDocument);
+    Apply.beginEditBlock();
+    Apply.setPosition(int(iPrefix));
+    Apply.setPosition(int(Old.size() - iSuffix), QTextCursor::KeepAnchor);
+    Apply.insertText(New.mid(iPrefix, New.size() - iSuffix - iPrefix));
+    Apply.endEditBlock();
+
+    // The panel's cursor stands behind the last inserted text.
+    QTextCursor Cursor(pDocument);
+    Cursor.setPosition(std::clamp(iPosition, 0, pDocument->characterCount() - 1));
+    pEditor->setTextCursor(Cursor);
 }
 
 void CFindReplace::ShowRow(QWidget* pRow)
