@@ -56,6 +56,7 @@ inline void AnswerFileDialog(const QString& Path)
             return;
         }
         pDialog->selectFile(Path);
-        pDialog->accept();
+        // QFileDialog::accept is protected; the base class's slot closes it with the selection.
+        QMetaObject::invokeMethod(pDialog, "accept");
     });
 }
