@@ -164,10 +164,14 @@ void CFindReplace::ShowFind()
         show();
     m_pUi->FindTextbox->setFocus();
     m_pUi->FindTextbox->selectAll();
+    const QString Before = m_pUi->FindTextbox->text();
     const QString Selected = m_pDelegate ? m_pDelegate->GetSelectedText() : QString();
     // A selection over several lines cannot stand in a one-line box; the box keeps its text then.
     if (!Selected.isEmpty() && !Selected.contains(QChar::ParagraphSeparator))
         m_pUi->FindTextbox->setText(Selected);
+    // An unchanged text is counted again: the document or the current tab may have changed since.
+    if (m_pUi->FindTextbox->text() == Before && !Before.isEmpty())
+        OnQuickFind();
 }
 
 void CFindReplace::ShowReplace()

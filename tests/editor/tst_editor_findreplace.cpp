@@ -357,11 +357,12 @@ private slots:
         QCOMPARE(pBox->cursorPosition(), 4);
         QCOMPARE(CountText(), QStringLiteral("Matches: 2"));
 
-        // A selection over two lines does not fit the box, which keeps its text.
-        m_pEdit->setPlainText("a\nb");
+        // A selection over two lines does not fit the box, which keeps its text and counts again.
+        m_pEdit->setPlainText("a\nb vec4");
         SetCursor(0, 3);
         m_pBar->ShowFind();
         QCOMPARE(pBox->text(), QStringLiteral("vec4"));
+        QCOMPARE(CountText(), QStringLiteral("Matches: 1"));
     }
 
     void hidingClearsTheBar()
