@@ -1,6 +1,5 @@
 #include "editor/shadereditpanel.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -46,7 +45,8 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
     : QPlainTextEdit(pParent), m_pLineNumberArea(nullptr), m_pCycleCountArea(nullptr),
       m_pHighlighter(nullptr), m_Filename(Filename),
       m_PanelID(MakePanelID(QString::fromLocal8Bit(Filename.c_str()))), m_eDocType(eType),
-      m_bLatin1(false), m_bCrLf(false), m_bLoading(false), m_bReplaying(false), m_bIndenting(false), m_bUserInput(false), m_iLastRevision(document()->revision())
+      m_bLatin1(false), m_bCrLf(false), m_bLoading(false), m_bReplaying(false), m_bIndenting(false),
+      m_bUserInput(false), m_iLastRevision(document()->revision())
 {
     m_pLineNumberArea = new CLineNumberArea(this, CLineNumberArea::eModeLineNumbers);
     m_pCycleCountArea = new CLineNumberArea(this, CLineNumberArea::eModeCycleCounts);
@@ -124,14 +124,18 @@ void CShaderEditPanel::SetContents(const QByteArray& Contents)
 
 QByteArray CShaderEditPanel::GetContents() const
 {
-    QString Text = toPlainText();
+    // The raw text keeps non-breaking spaces, which the plain-text form turns into blanks.
+    QString Text = document()->toRawText();
+    const QChar LineEnd = QLatin1Char('\n');
+    for (QChar& Character : Text)
+        if (Character == QChar::ParagraphSeparator || Character == QChar::LineSeparator)
+            Character = LineEnd;
     if (m_bCrLf)
-        Text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        Text.replace(LineEnd, QStringLiteral("\r\n"));
     if (m_bLatin1)
     {
-        // Characters typed since that Latin-1 cannot hold are written as UTF-8 would not be read
-        // back; the whole text then goes out as UTF-8 instead.
-        bool bFits = std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 256; });
+        // Once a character that Latin-1 cannot hold has been typed, the text goes out as UTF-8.
+        const bool bFits = std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 256; });
         if (bFits)
             return Text.toLatin1();
     }
@@ -366,7 +370,8 @@ void CShaderEditPanel::OnCompilerSettingsChanged(const Settings::SCompiler&, uns
 void CShaderEditPanel::RequestBackgroundCompile()
 {
     const CShaderEditController* pController = CShaderEditController::GetInstance();
-    if (!pController->GetCompilerSettings().bAutoCompile || !CShaderEditController::IsBackgroundCompileType(m_eDocType))
+    if (!pController->GetCompilerSettings().bAutoCompile ||
+        !CShaderEditController::IsBackgroundCompileType(m_eDocType))
         return;
     emit CancelCompile(m_PanelID);
     emit RecompileContents(m_PanelID, toPlainText(), m_eDocType, eCompileInvocationBackground);

@@ -378,6 +378,8 @@ private slots:
         QTest::newRow("latin-1") << QByteArray("// gr\xfc\xdf\x65\n");
         QTest::newRow("cr lf") << QByteArray("a\r\nb\r\n");
         QTest::newRow("no line end") << QByteArray("a\nb");
+        QTest::newRow("non-breaking space") << QByteArray("a\xc2\xa0" "b\n");
+        QTest::newRow("empty file") << QByteArray();
     }
     void keepsTheBytesOfTheFile()
     {
