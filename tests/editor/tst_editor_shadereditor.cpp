@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "compile/shadereditcontroller.h"
 #include "editor/shadereditor.h"
@@ -483,7 +484,9 @@ private slots:
         QVERIFY(Current()->GetCursorMatches().isEmpty());
         Cursor.setPosition(1);
         Current()->setTextCursor(Cursor);
-        QTest::qWait(200);
+        const QTimer* pTimer = m_pEditor->findChild<QTimer*>();
+        QVERIFY(pTimer);
+        QVERIFY(!pTimer->isActive()); // no search is even scheduled
         QVERIFY(Current()->GetCursorMatches().isEmpty());
     }
 
