@@ -49,6 +49,7 @@ private slots:
     void emptyCustomCommand();
     void customCommandRemembered();
     void compileReachesTheViews();
+    void compilerWithoutOptions();
 
 private:
     QString m_WorkDir;
@@ -97,6 +98,7 @@ void TestCompileDialog::typeListAndSwitches()
     QVERIFY(Find<QCheckBox>(&Dialog, "CompOptGLSLES_profile")->isChecked());
     QVERIFY(Find<QCheckBox>(&Dialog, "CompOptGLSLES_asm")->isVisible());
     QVERIFY(!Find<QCheckBox>(&Dialog, "CompOptGLSLES_asm")->isChecked());
+    QVERIFY(!Find<QLabel>(&Dialog, "CompOptGLSLES_none")->isVisible());
 
     QCOMPARE(Dialog.windowTitle(), QStringLiteral("Compile"));
     QCOMPARE(Find<QDialogButtonBox>(&Dialog, "buttonBox")->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Compile"));
@@ -261,6 +263,23 @@ void TestCompileDialog::compileReachesTheViews()
     QVERIFY(pController->GetLastResult(PanelID, Result));
     QCOMPARE(Result.Status, eCompileSuccess);
     QVERIFY2(Output.last().at(0).toString().contains("from-the-dialog"), qPrintable(Output.last().at(0).toString()));
+}
+
+void TestCompileDialog::compilerWithoutOptions()
+{
+    // The same compiler, now offering only the stage switches.
+    qputenv("ORV_SCRIPTED_OPTIONS", "v f");
+    CShaderEditController* pController = CShaderEditController::GetInstance();
+    pController->SetCompilerSettings(pController->GetCompilerSettings(), Settings::eCompilerGLSLESPath);
+    QCOMPARE(pController->GetSupportedCompilerFlags(), 0u);
+
+    CCompileDialog Dialog(nullptr, CORVTHash(6u), eDocGLSLESVertex, "/w/a.vsh");
+    Dialog.show();
+    for (const char* pBox : {"CompOptGLSLES_nowarn", "CompOptGLSLES_profile", "CompOptGLSLES_perfsim", "CompOptGLSLES_asm"})
+        QVERIFY2(!Find<QCheckBox>(&Dialog, pBox)->isVisible(), pBox);
+    QVERIFY(Find<QLabel>(&Dialog, "CompOptGLSLES_none")->isVisible());
+    QCOMPARE(Str(Dialog.GenerateCommandLine(false)),
+             '"' + m_Compiler + "\" \"/w/a.vsh\" \"" + QDir::toNativeSeparators(QDir::homePath()) + "/a\" -v");
 }
 
 QTEST_MAIN(TestCompileDialog)

@@ -60,6 +60,7 @@ CCompileDialog::CCompileDialog(QWidget* pParent, const CORVTHash& PanelID, EShad
                    {m_pUi->CompOptGLSLES_profile, eCompileFlagProfile},
                    {m_pUi->CompOptGLSLES_perfsim, eCompileFlagPerfSim},
                    {m_pUi->CompOptGLSLES_asm, eCompileFlagDisasm}};
+    bool bAnyOffered = false;
     for (const auto& Option : Options)
     {
         if (!(uiSupported & Option.uiFlag))
@@ -67,7 +68,13 @@ CCompileDialog::CCompileDialog(QWidget* pParent, const CORVTHash& PanelID, EShad
             Option.pBox->setChecked(false);
             Option.pBox->hide();
         }
+        else
+        {
+            bAnyOffered = true;
+        }
     }
+    // An empty page would look broken; say why it is empty instead.
+    m_pUi->CompOptGLSLES_none->setVisible(!bAnyOffered);
 
     const Settings::SGeneral& General = CGUIController::GetInstance()->GetGeneralSettings();
     m_pUi->outputDirectoryTextEdit->setText(FromUTF8(General.CompileOutputPath));

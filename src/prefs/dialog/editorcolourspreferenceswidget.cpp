@@ -57,6 +57,8 @@ CEditorColoursPreferencesWidget::CEditorColoursPreferencesWidget(QWidget* pParen
         pItem->setData(0, Qt::UserRole, i);
     }
 
+    pTree->expandAll();
+
     m_pForegroundColButton->setObjectName(QStringLiteral("ForegroundColButton"));
     m_pForegroundColButton->setFixedSize(30, 24);
     m_pBackgroundColButton->setObjectName(QStringLiteral("BackgroundColButton"));
