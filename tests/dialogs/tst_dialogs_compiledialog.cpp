@@ -14,6 +14,7 @@
 
 #include "compile/dialogs/compiledialog.h"
 #include "compile/shadereditcontroller.h"
+#include "dialogdriver.h"
 #include "preferencefixture.h"
 #include "shell/guicontroller.h"
 
@@ -50,6 +51,7 @@ private slots:
     void customCommandRemembered();
     void compileReachesTheViews();
     void compilerWithoutOptions();
+    void browseOutputDirectory();
 
 private:
     QString m_WorkDir;
@@ -280,6 +282,26 @@ void TestCompileDialog::compilerWithoutOptions()
     QVERIFY(Find<QLabel>(&Dialog, "CompOptGLSLES_none")->isVisible());
     QCOMPARE(Str(Dialog.GenerateCommandLine(false)),
              '"' + m_Compiler + "\" \"/w/a.vsh\" \"" + QDir::toNativeSeparators(QDir::homePath()) + "/a\" -v");
+}
+
+void TestCompileDialog::browseOutputDirectory()
+{
+    const QString Chosen = m_WorkDir + QStringLiteral("/build out");
+    QVERIFY(QDir().mkpath(Chosen));
+    CCompileDialog Dialog(nullptr, CORVTHash(7u), eDocGLSLESFragment, "/w/a.fsh");
+    auto* pField = Find<QLineEdit>(&Dialog, "outputDirectoryTextEdit");
+    const QString Before = pField->text();
+
+    AnswerFileDialog(QString());
+    Find<QPushButton>(&Dialog, "browseOutputButton")->click();
+    QCOMPARE(pField->text(), Before);
+
+    AnswerFileDialog(Chosen);
+    Find<QPushButton>(&Dialog, "browseOutputButton")->click();
+    QCOMPARE(pField->text(), QDir::toNativeSeparators(Chosen));
+    // The preview follows at once.
+    QVERIFY2(Find<QLabel>(&Dialog, "commandlineTextLabel")->text().contains('"' + Chosen + "/a.*\""),
+             qPrintable(Find<QLabel>(&Dialog, "commandlineTextLabel")->text()));
 }
 
 QTEST_MAIN(TestCompileDialog)

@@ -71,6 +71,7 @@ private slots:
     void damagedSelection();
     void colourSwitch();
     void saveTakesEveryField();
+    void browseTemporaryFolder();
 
 private:
     QString m_Compiler;
@@ -261,6 +262,22 @@ void TestCompilerPage::saveTakesEveryField()
     int iWarning = 0;
     QCOMPARE(ReadPreferences()->GetInt(Settings::Keys::WarningFormat, iWarning), int(CORVPreferences::SUCCESS));
     QCOMPARE(Settings::ColourFromInt(iWarning), QColor(10, 20, 30));
+}
+
+void TestCompilerPage::browseTemporaryFolder()
+{
+    const QString Chosen = QDir::homePath() + QStringLiteral("/scratch");
+    QVERIFY(QDir().mkpath(Chosen));
+    StoreSelection(kCustomCompilerIndex, m_Compiler);
+    SPage P;
+    auto* pField = Find<QLineEdit>(&P.Page, "TempPath");
+    const QString Before = pField->text();
+    AnswerFileDialog(QString());
+    Find<QPushButton>(&P.Page, "BrowseTemp")->click();
+    QCOMPARE(pField->text(), Before);
+    AnswerFileDialog(Chosen);
+    Find<QPushButton>(&P.Page, "BrowseTemp")->click();
+    QCOMPARE(pField->text(), Chosen);
 }
 
 QTEST_MAIN(TestCompilerPage)
