@@ -72,6 +72,7 @@ private slots:
     void colourSwitch();
     void saveTakesEveryField();
     void browseTemporaryFolder();
+    void customCompilerStartedOnlyWhenSelected();
 
 private:
     QString m_Compiler;
@@ -278,6 +279,27 @@ void TestCompilerPage::browseTemporaryFolder()
     AnswerFileDialog(Chosen);
     Find<QPushButton>(&P.Page, "BrowseTemp")->click();
     QCOMPARE(pField->text(), Chosen);
+}
+
+void TestCompilerPage::customCompilerStartedOnlyWhenSelected()
+{
+    const QString Log = QDir::homePath() + QStringLiteral("/scripted.log");
+    QFile::remove(Log);
+    StoreSelection(1, m_Compiler);
+    qputenv("ORV_SCRIPTED_LOG", Log.toUtf8());
+    auto Runs = [&Log]() {
+        QFile File(Log);
+        return File.open(QIODevice::ReadOnly) ? File.readAll().count("ARGS") : 0;
+    };
+    {
+        SPage P;
+        QCOMPARE(P.Shown(), int(CCompilerPreferencesWidget::eErrorPage));
+        QCOMPARE(Runs(), 0);
+        P.Combo()->setCurrentIndex(kCustomCompilerIndex);
+        QCOMPARE(P.Shown(), int(CCompilerPreferencesWidget::eSuccessPage));
+        QCOMPARE(Runs(), 1);
+    }
+    qunsetenv("ORV_SCRIPTED_LOG");
 }
 
 QTEST_MAIN(TestCompilerPage)

@@ -70,8 +70,12 @@ CCompilerPreferencesWidget::CCompilerPreferencesWidget(QWidget* pParent)
     connect(this, &CCompilerPreferencesWidget::GLSLESPathChanged, m_pUi->GLSLESPath, &QLineEdit::setText);
     connect(this, &CCompilerPreferencesWidget::CompilerTempPathChanged, m_pUi->TempPath, &QLineEdit::setText);
     connect(this, &CCompilerPreferencesWidget::ShouldFormatOutputChanged, pFormat, &QCheckBox::setChecked);
-    connect(this, &CCompilerPreferencesWidget::GLSLESPathChanged, this,
-            &CCompilerPreferencesWidget::OnCheckGLSLESCompiler);
+    // A new custom path is checked while it is the selected compiler; otherwise the selection's own
+    // check decides, and starting the custom compiler would only keep the window waiting.
+    connect(this, &CCompilerPreferencesWidget::GLSLESPathChanged, this, [this](const QString& Path) {
+        if (m_pUi->CompilerCombobox->currentIndex() == kCustomCompilerIndex)
+            OnCheckGLSLESCompiler(Path);
+    });
     connect(this, &CCompilerPreferencesWidget::ErrorColourChanged, m_pErrorColourButton,
             &CColourSelectButton::SetColour);
     connect(this, &CCompilerPreferencesWidget::WarningColourChanged, m_pWarningColourButton,
