@@ -3,14 +3,158 @@
 #include "highlight/shaderhighlightcontroller.h"
 #include "highlight/textblockoefdata.h"
 
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace
+{
+// One slice of the lines left after a large insertion; the event loop runs between slices.
+constexpr qint64 kSliceNs = 4 * 1000 * 1000;
+// While a shown window waits for its first frame, the slices wait too, checking at this interval,
+// but no longer than the limit (a window started minimised may not be drawn for a long time).
+constexpr int kWindowWaitIntervalMs = 5;
+constexpr int kWindowWaitLimitMs = 500;
+
+bool WindowAwaitsFirstFrame()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QWindowList Windows = QGuiApplication::topLevelWindows();
+    return std::any_of(Windows.cbegin(), Windows.cend(),
+                       [](const QWindow* pWindow) { return pWindow->isVisible() && !pWindow->isExposed(); });
+}
+
+// Lines beyond a screenful that are still highlighted at once, for a window taller than the screen
+// or a first line that does not start the view.
+constexpr int kExtraImmediateLines = 16;
+} // namespace
+
 CShaderHighlighter::CShaderHighlighter(QTextDocument* pDocument, EShaderDocType eType)
-    : QSyntaxHighlighter(pDocument), m_eType(eType), m_Engine(CHighlightEngine::Instance()),
+    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_eType(eType), m_Engine(CHighlightEngine::Instance()),
       m_pScheme(CShaderHighlightController::Get())
 {
+    m_PendingTimer.setSingleShot(true);
+    connect(&m_PendingTimer, &QTimer::timeout, this, &CShaderHighlighter::HighlightPendingSlice);
+    if (pDocument)
+    {
+        // Owned by the document, as with the base class's own constructor. The insertion is seen
+        // here before the base class highlights it, which is why the document is set only now.
+        setParent(pDocument);
+        connect(pDocument, &QTextDocument::contentsChange, this, &CShaderHighlighter::OnContentsChange);
+        setDocument(pDocument);
+    }
+}
+
+int CShaderHighlighter::ImmediateLineCount()
+{
+    int iLines = MinimumImmediateLines;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return iLines;
+    const int iSpacing = QFontMetrics(CShaderHighlightController::Get()->GetFont()).lineSpacing();
+    if (iSpacing <= 0)
+        return iLines;
+    for (const QScreen* pScreen : QGuiApplication::screens())
+        iLines = std::max(iLines, pScreen->geometry().height() / iSpacing + kExtraImmediateLines);
+    return iLines;
+}
+
+void CShaderHighlighter::OnContentsChange(int iFrom, int /*iRemoved*/, int iAdded)
+{
+    QTextDocument* pDocument = document();
+    if (!pDocument || iAdded <= 0)
+        return;
+    const QTextBlock First = pDocument->findBlock(iFrom);
+    QTextBlock Last = pDocument->findBlock(iFrom + iAdded);
+    if (!Last.isValid())
+        Last = pDocument->lastBlock();
+    if (!First.isValid())
+        return;
+    const int iImmediate = ImmediateLineCount();
+    if (Last.blockNumber() - First.blockNumber() < iImmediate)
+        return;
+
+    const QTextBlock Boundary = pDocument->findBlockByNumber(First.blockNumber() + iImmediate);
+    int iStart = Boundary.position();
+    int iEnd = Last.position();
+    if (m_bDeferring)
+    {
+        // Lines of an earlier insertion are still waiting: one range covers both.
+        iStart = std::min(iStart, m_PendingStart.position());
+        iEnd = std::max(iEnd, m_PendingEnd.position());
+    }
+    else
+    {
+        m_PendingStart = QTextCursor(pDocument);
+        m_PendingEnd = QTextCursor(pDocument);
+    }
+    m_PendingStart.setPosition(iStart);
+    m_PendingEnd.setPosition(iEnd);
+    m_bDeferring = true;
+    m_iWaitedForWindowsMs = 0;
+    m_PendingTimer.start(0);
+}
+
+bool CShaderHighlighter::IsDeferred(const QTextBlock& Block) const
+{
+    return m_bDeferring && Block.position() >= m_PendingStart.position() && Block.position() <= m_PendingEnd.position();
+}
+
+void CShaderHighlighter::HighlightPendingSlice()
+{
+    QTextDocument* pDocument = document();
+    if (!m_bDeferring || !pDocument)
+    {
+        m_bDeferring = false;
+        return;
+    }
+    if (m_iWaitedForWindowsMs < kWindowWaitLimitMs && WindowAwaitsFirstFrame())
+    {
+        m_iWaitedForWindowsMs += kWindowWaitIntervalMs;
+        m_PendingTimer.start(kWindowWaitIntervalMs);
+        return;
+    }
+    QElapsedTimer Slice;
+    Slice.start();
+    QTextBlock Block = pDocument->findBlock(m_PendingStart.position());
+    while (Block.isValid() && m_bDeferring)
+    {
+        // The block leaves the range before it is highlighted; highlighting that carries on into
+        // the next lines stops at the range again.
+        const QTextBlock Next = Block.next();
+        if (!Next.isValid() || Next.position() > m_PendingEnd.position())
+            m_bDeferring = false;
+        else
+            m_PendingStart.setPosition(Next.position());
+        rehighlightBlock(Block);
+        Block = Next;
+        if (Slice.nsecsElapsed() >= kSliceNs)
+            break;
+    }
+    if (!Block.isValid())
+        m_bDeferring = false;
+    if (m_bDeferring)
+        m_PendingTimer.start(0);
 }
 
 void CShaderHighlighter::highlightBlock(const QString& Text)
 {
+    if (IsDeferred(currentBlock()))
+    {
+        // Its turn comes later; until then it keeps what it shows, and its state, so highlighting
+        // carried on from the line before stops here.
+        const QList<QTextLayout::FormatRange> Kept = currentBlock().layout()->formats();
+        for (const QTextLayout::FormatRange& Range : Kept)
+            setFormat(Range.start, Range.length, Range.format);
+        return;
+    }
     emit RequestDocumentType(this);
     const int iCurrentState = currentBlockState();
     m_Engine.HighlightLine(Text, m_eType, previousBlockState(), iCurrentState, m_Result);

@@ -6,8 +6,17 @@
 //
 // Before every block it emits RequestDocumentType, so the owner can hand it the document's type of
 // that moment with SetDocumentType. Changing the type does not re-highlight by itself.
+//
+// A large insertion (a file being loaded, a long paste) is highlighted at once only as far as a
+// screen can show from where it starts; the lines after that keep the formats they had (none, for
+// new text) and are highlighted from the event loop in slices of a few milliseconds, in document
+// order, so a window with long files shows its first frame without waiting for lines nobody sees
+// yet: the slices start once every shown window has been drawn. IsHighlightPending tells whether
+// such lines are left.
 
 #include <QSyntaxHighlighter>
+#include <QTextCursor>
+#include <QTimer>
 
 #include "doctypes/shaderdoctype.h"
 #include "highlight/highlightengine.h"
@@ -24,6 +33,12 @@ public:
     void SetDocumentType(EShaderDocType eType) { m_eType = eType; }
     EShaderDocType GetDocumentType() const { return m_eType; }
 
+    bool IsHighlightPending() const { return m_bDeferring; }
+    // How many lines of an insertion are highlighted at once: those a screen of the editor font can
+    // show, and never fewer than MinimumImmediateLines.
+    static int ImmediateLineCount();
+    static constexpr int MinimumImmediateLines = 100;
+
 signals:
     void RequestDocumentType(CShaderHighlighter* pSender);
 
@@ -31,8 +46,20 @@ protected:
     void highlightBlock(const QString& Text) override;
 
 private:
+    void OnContentsChange(int iFrom, int iRemoved, int iAdded);
+    void HighlightPendingSlice();
+    bool IsDeferred(const QTextBlock& Block) const;
+
     EShaderDocType m_eType;
     const CHighlightEngine& m_Engine;
     CShaderHighlightController* m_pScheme;
     SHighlightResult m_Result; // kept to reuse its storage from block to block
+
+    // The lines still to highlight run from the block at m_PendingStart to the one holding
+    // m_PendingEnd; cursors move with the text when it is edited in between.
+    bool m_bDeferring = false;
+    QTextCursor m_PendingStart;
+    QTextCursor m_PendingEnd;
+    QTimer m_PendingTimer;
+    int m_iWaitedForWindowsMs = 0;
 };

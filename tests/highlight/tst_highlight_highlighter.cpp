@@ -1,7 +1,8 @@
 // CShaderHighlighter on real documents laid out as the editor lays them out: the formats, block
 // states and effect-file backgrounds equal those of the literal rules, on whole files and after
 // edits; the document type is asked for before every block; a scheme change shows after a
-// re-highlight.
+// re-highlight; a long text loaded into the document is highlighted at once as far as a screen
+// shows, and the rest follows from the event loop, ending as if it had all been done at once.
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +141,46 @@ struct SPair
         return Compare(*pOurs, *pFresh, true, false);
     }
 };
+// Both highlighters attached to empty documents, the way an edit panel has them before its file
+// is read in; Load then sets the text of both.
+struct SLoadedPair
+{
+    std::unique_ptr<QTextDocument> pOurs, pLiteral;
+    CShaderHighlighter* pOurHighlighter; // owned by its document
+    std::unique_ptr<CLiteralShaderHighlighter> pLiteralHighlighter;
+
+    explicit SLoadedPair(uint32_t uiType)
+        : pOurs(MakeDocument(QString())), pLiteral(MakeDocument(QString())),
+          pOurHighlighter(new CShaderHighlighter(pOurs.get(), static_cast<EShaderDocType>(uiType))),
+          pLiteralHighlighter(new CLiteralShaderHighlighter(pLiteral.get(), uiType, SchemeFormats()))
+    {
+    }
+    void Load(const QString& Text)
+    {
+        pOurs->setPlainText(Text);
+        pLiteral->setPlainText(Text);
+    }
+    void Insert(int iPosition, const QString& Text)
+    {
+        for (QTextDocument* pDocument : {pOurs.get(), pLiteral.get()})
+        {
+            QTextCursor Cursor(pDocument);
+            Cursor.setPosition(iPosition);
+            Cursor.insertText(Text);
+        }
+    }
+};
+
+// The file repeated until it is a good deal longer than what is highlighted at once.
+QString LongText(const QString& Path)
+{
+    const QString Unit = ReadFile(Path);
+    const int iWanted = CShaderHighlighter::ImmediateLineCount() * 3;
+    QString Text;
+    while (Text.count(QLatin1Char('\n')) < iWanted)
+        Text += Unit + QLatin1Char('\n');
+    return Text;
+}
 } // namespace
 
 class CShaderHighlighterTest : public QObject
@@ -154,6 +195,9 @@ private slots:
     void typeIsAskedForEveryBlock();
     void plainTextHasNoFormats();
     void schemeChangeShowsAfterRehighlight();
+    void longLoadHighlightsAScreenfulFirst_data();
+    void longLoadHighlightsAScreenfulFirst();
+    void editsWhileLinesArePending();
 };
 
 void CShaderHighlighterTest::filesMatchLiteral_data()
@@ -268,6 +312,69 @@ void CShaderHighlighterTest::schemeChangeShowsAfterRehighlight()
     pScheme->OnSyntaxColourChanged(HighlightRules::eRuleGLSLESType, Green);
     pScheme->SaveColours();
     QCOMPARE(FormatsOf(pDocument->begin()).first(), Green);
+}
+
+void CShaderHighlighterTest::longLoadHighlightsAScreenfulFirst_data()
+{
+    QTest::addColumn<QString>("File");
+    QTest::addColumn<uint>("Type");
+    QTest::newRow("vertex shader") << "skinning.vsh" << uint(eDocGLSLESVertex);
+    QTest::newRow("kernel") << "reduce.cl" << uint(eDocOpenCLKernel);
+    QTest::newRow("effect file") << "bloom.oef" << uint(eDocOEFGLSLES);
+}
+
+void CShaderHighlighterTest::longLoadHighlightsAScreenfulFirst()
+{
+    QFETCH(QString, File);
+    QFETCH(uint, Type);
+    SLoadedPair Pair(Type);
+    // A comment opened at the end of the first screenful reaches into the lines that wait.
+    const int iImmediate = CShaderHighlighter::ImmediateLineCount();
+    QString Text = LongText(QFINDTESTDATA(QStringLiteral("input/") + File));
+    QStringList Lines = Text.split(QLatin1Char('\n'));
+    Lines[iImmediate - 1] += QStringLiteral(" /* open");
+    Lines[iImmediate + 3] += QStringLiteral(" closed */");
+    Pair.Load(Lines.join(QLatin1Char('\n')));
+
+    QVERIFY(Pair.pOurHighlighter->IsHighlightPending());
+    for (int i = 0; i < iImmediate; ++i)
+    {
+        const QTextBlock Ours = Pair.pOurs->findBlockByNumber(i);
+        const QTextBlock Literal = Pair.pLiteral->findBlockByNumber(i);
+        QVERIFY2(FormatsOf(Ours) == FormatsOf(Literal), qPrintable(QStringLiteral("line %1").arg(i + 1)));
+        QCOMPARE(Ours.userState(), Literal.userState());
+    }
+    QVERIFY(Pair.pOurs->lastBlock().layout()->formats().isEmpty());
+
+    QTRY_VERIFY(!Pair.pOurHighlighter->IsHighlightPending());
+    const QString Difference = Compare(*Pair.pOurs, *Pair.pLiteral, true);
+    QVERIFY2(Difference.isEmpty(), qPrintable(Difference));
+}
+
+void CShaderHighlighterTest::editsWhileLinesArePending()
+{
+    const QString Unit = ReadFile(QFINDTESTDATA("input/skinning.vsh"));
+    SLoadedPair Pair(eDocGLSLESVertex);
+    Pair.Load(LongText(QFINDTESTDATA("input/skinning.vsh")));
+    QVERIFY(Pair.pOurHighlighter->IsHighlightPending());
+
+    // Typing above the waiting lines, a comment opened on the first line, and a second long text
+    // pasted inside the waiting lines, all before the event loop has run.
+    const int iMiddle = Pair.pOurs->findBlockByNumber(Pair.pOurs->blockCount() / 2).position();
+    Pair.Insert(iMiddle, LongText(QFINDTESTDATA("input/skinning.vsh")));
+    Pair.Insert(Pair.pOurs->findBlockByNumber(3).position(), QStringLiteral("float typed;\n"));
+    Pair.Insert(0, QStringLiteral("/* "));
+    QCOMPARE(Pair.pOurs->toPlainText(), Pair.pLiteral->toPlainText());
+
+    QTRY_VERIFY(!Pair.pOurHighlighter->IsHighlightPending());
+    QString Difference = Compare(*Pair.pOurs, *Pair.pLiteral, false);
+    QVERIFY2(Difference.isEmpty(), qPrintable(Difference));
+
+    // Closing the comment once everything is done reaches the end of the document at once again.
+    Pair.Insert(Pair.pOurs->findBlockByNumber(1).position(), QStringLiteral("*/"));
+    QVERIFY(!Pair.pOurHighlighter->IsHighlightPending());
+    Difference = Compare(*Pair.pOurs, *Pair.pLiteral, false);
+    QVERIFY2(Difference.isEmpty(), qPrintable(Difference));
 }
 
 QTEST_MAIN(CShaderHighlighterTest)
