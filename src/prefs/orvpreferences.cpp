@@ -79,6 +79,98 @@ void WriteWarning(const char* pWarning)
 // thousand open tags would overflow the stack. Comments, CDATA sections, declarations and other
 // "<!"/"<?" constructs are skipped the way the parser reads them; quoted attribute values may
 // hold ">". Returns false with the line of the element that goes too deep.
+// The offset of the first byte that does not start a well-formed UTF-8 sequence (no overlong
+// forms, no surrogates, nothing past U+10FFFF), or the size when the text is all well formed.
+// TinyXML reads a multi-byte sequence by its lead byte alone, so a stray lead byte written into a
+// value would swallow the "<" after it and the saved file would no longer read back.
+size_t FirstInvalidUtf8(const char* pText, size_t uiSize)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(pText);
+    size_t i = 0;
+    while (i < uiSize) {
+        const unsigned char c = p[i];
+        size_t uiLength = 0;
+        unsigned char uMin = 0x80, uMax = 0xBF; // range of the second byte
+        if (c < 0x80)
+            uiLength = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            uiLength = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            uiLength = 3;
+            if (c == 0xE0)
+                uMin = 0xA0;
+            else if (c == 0xED)
+                uMax = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            uiLength = 4;
+            if (c == 0xF0)
+                uMin = 0x90;
+            else if (c == 0xF4)
+                uMax = 0x8F;
+        } else
+            return i;
+        if (uiLength > uiSize - i)
+            return i;
+        for (size_t k = 1; k < uiLength; ++k) {
+            const unsigned char uLow = k == 1 ? uMin : 0x80;
+            const unsigned char uHigh = k == 1 ? uMax : 0xBF;
+            if (p[i + k] < uLow || p[i + k] > uHigh)
+                return i;
+        }
+        i += uiLength;
+    }
+    return uiSize;
+}
+
+bool IsUtf8(const char* pText)
+{
+    const size_t uiSize = std::strlen(pText);
+    return FirstInvalidUtf8(pText, uiSize) == uiSize;
+}
+
+// Two trees hold the same markup: the same nodes with the same names, texts and attributes. An empty
+// text counts as no text, as "<string></string>" reads back as "<string />".
+bool SameMarkup(const TiXmlNode* pA, const TiXmlNode* pB)
+{
+    if (pA->Type() != pB->Type() || std::strcmp(pA->Value(), pB->Value()) != 0)
+        return false;
+    if (const TiXmlElement* pElementA = pA->ToElement()) {
+        const TiXmlAttribute* pAttrA = pElementA->FirstAttribute();
+        const TiXmlAttribute* pAttrB = pB->ToElement()->FirstAttribute();
+        for (; pAttrA && pAttrB; pAttrA = pAttrA->Next(), pAttrB = pAttrB->Next())
+            if (std::strcmp(pAttrA->Name(), pAttrB->Name()) != 0 || std::strcmp(pAttrA->Value(), pAttrB->Value()) != 0)
+                return false;
+        if (pAttrA || pAttrB)
+            return false;
+    }
+    const auto Next = [](const TiXmlNode* pNode) {
+        while (pNode && pNode->ToText() && pNode->ValueStr().empty())
+            pNode = pNode->NextSibling();
+        return pNode;
+    };
+    const TiXmlNode* pChildA = Next(pA->FirstChild());
+    const TiXmlNode* pChildB = Next(pB->FirstChild());
+    for (; pChildA && pChildB; pChildA = Next(pChildA->NextSibling()), pChildB = Next(pChildB->NextSibling()))
+        if (!SameMarkup(pChildA, pChildB))
+            return false;
+    return !pChildA && !pChildB;
+}
+
+// TinyXML prints some documents that it cannot read back as they were (an element without a
+// name, text beside elements, a stray UTF-8 lead byte before a "<"). Such a document is neither
+// loaded nor saved: a save would destroy or change the file.
+bool ReadsBack(const TiXmlDocument& Document)
+{
+    TiXmlPrinter Printed;
+    Document.Accept(&Printed);
+    TiXmlDocument Copy;
+    Copy.Parse(Printed.CStr(), nullptr, TIXML_ENCODING_UTF8);
+    return !Copy.Error() && SameMarkup(&Document, &Copy);
+}
+
+// Zero bytes behind the text handed to the parser: more than the longest UTF-8 sequence.
+constexpr size_t s_ParsePadding = 16;
+
 bool NestingWithin(const std::string& Text, int iLimit, int& iLine)
 {
     size_t uiOpen = 0;
@@ -189,6 +281,21 @@ bool ValidateDictionary(const TiXmlElement* pElement, CORVTString& Error)
 bool RepairAndValidate(TiXmlDocument& Document, CORVTString& Error)
 {
     TiXmlNode* pFirst = Document.FirstChild();
+    // TinyXML writes the declaration's attributes as it read them, unescaped; one holding a quote,
+    // "&" or "<" would make the saved file unreadable, so such a declaration is replaced.
+    if (pFirst && pFirst->ToDeclaration()) {
+        const TiXmlDeclaration* pOld = pFirst->ToDeclaration();
+        const auto Unsafe = [](const char* pText) { return std::strpbrk(pText, "\"'&<>") != nullptr; };
+        if (Unsafe(pOld->Version()) || Unsafe(pOld->Encoding()) || Unsafe(pOld->Standalone())) {
+            WriteWarning("WARNING: Damaged declaration found at the start. The declaration will be recreated.");
+            const TiXmlDeclaration Declaration("1.0", "utf-8", "");
+            if (!Document.ReplaceChild(pFirst, Declaration)) {
+                Error.append("Error: Failed to recreate the declaration.\n");
+                return false;
+            }
+            pFirst = Document.FirstChild();
+        }
+    }
     if (!pFirst || !pFirst->ToDeclaration()) {
         WriteWarning("WARNING: No declaration found at the start. The declaration will be recreated.");
         const TiXmlDeclaration Declaration("1.0", "utf-8", "");
@@ -331,11 +438,27 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
         m_pImpl->CloseFile(pHandle, false);
         return false;
     }
-    std::rewind(pHandle->pFile);
-
-    TiXmlDocument* pDocument = new TiXmlDocument;
-    const bool bParsed = pDocument->LoadFile(pHandle->pFile, TIXML_ENCODING_UTF8);
     m_pImpl->CloseFile(pHandle, false);
+
+    // TinyXML steps over a multi-byte sequence by its lead byte alone, so a stray lead byte among
+    // the last bytes of a damaged file would make it read past the end of its own buffer. The text
+    // goes to the parser with zero bytes behind it, after the line-end normalisation that
+    // TinyXML's file loading would do.
+    std::string Text;
+    Text.reserve(Content.size() + s_ParsePadding);
+    for (size_t i = 0; i < Content.size(); ++i) {
+        if (Content[i] != '\r') {
+            Text += Content[i];
+            continue;
+        }
+        Text += '\n';
+        if (i + 1 < Content.size() && Content[i + 1] == '\n')
+            ++i;
+    }
+    Text.append(s_ParsePadding, '\0');
+    TiXmlDocument* pDocument = new TiXmlDocument;
+    pDocument->Parse(Text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const bool bParsed = !pDocument->Error();
 
     // A parse error is forgiven when what was read repairs into a valid document (an empty file).
     CORVTString Messages;
@@ -345,6 +468,12 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
             Error.append(StringFromFormat("[%d:%d]: %s", pDocument->ErrorRow(), pDocument->ErrorCol(), pDocument->ErrorDesc()));
         // A damaged file is never taken in part: the store keeps what it had (nothing on the first
         // load, so every setting takes its default) and never writes the fragment over the file.
+        delete pDocument;
+        return false;
+    }
+
+    if (!ReadsBack(*pDocument)) {
+        Error.append("ERROR: The file holds markup that would not read back after a save\n");
         delete pDocument;
         return false;
     }
@@ -367,6 +496,10 @@ bool CORVPreferences::Save(bool bForce)
         return false;
     if (!bForce && !m_bModified)
         return true;
+    // Writes into a damaged document (text beside the entries of a dictionary, for one) can leave
+    // markup that reads back as something else; the file then keeps what it had.
+    if (!ReadsBack(*m_pDocument))
+        return false;
 
     SPreferenceFile* pHandle = m_pImpl->OpenFile(m_AppName, 1, m_iScope, true);
     if (!pHandle)
@@ -628,7 +761,7 @@ int CORVPreferences::PrepareWrite(const CORVTString& KeyPath, int iTypeCode, TiX
 {
     if (!m_pDocument)
         return CRITICAL_ERROR;
-    if (KeyPath.empty())
+    if (KeyPath.empty() || !IsUtf8(KeyPath.c_str()))
         return INVALID_KEY;
     if (!ReloadIfChanged())
         return CRITICAL_ERROR;
@@ -644,6 +777,8 @@ int CORVPreferences::PrepareWrite(const CORVTString& KeyPath, int iTypeCode, TiX
 
 int CORVPreferences::WriteText(const CORVTString& KeyPath, int iTypeCode, const char* pText)
 {
+    if (m_pDocument && !KeyPath.empty() && !IsUtf8(pText))
+        return INCORRECT_TYPE; // would make the file unreadable; nothing is written
     TiXmlElement* pValue = nullptr;
     const int iResult = PrepareWrite(KeyPath, iTypeCode, pValue);
     if (iResult != SUCCESS)
@@ -690,6 +825,10 @@ int CORVPreferences::SetString(const CORVTString& KeyPath, const char* pValue)
 
 int CORVPreferences::SetArray(const CORVTString& KeyPath, const CORVTArray<CORVTString>& Values)
 {
+    if (m_pDocument && !KeyPath.empty())
+        for (uint32_t i = 0; i < Values.size(); ++i)
+            if (!IsUtf8(Values[i].c_str()))
+                return INCORRECT_TYPE;
     TiXmlElement* pValue = nullptr;
     const int iResult = PrepareWrite(KeyPath, eTypeArray, pValue);
     if (iResult != SUCCESS)

@@ -8,7 +8,9 @@
 // Reads and writes return the result codes below and never throw. Writes change only the document
 // in memory: the caller calls Save(false) after its writes. A file that cannot be loaded leaves the
 // object without a document, so every read yields its default and every write fails with
-// CRITICAL_ERROR; the damaged file itself is left as it is.
+// CRITICAL_ERROR; the damaged file itself is left as it is. A file whose markup would not read back
+// after a save counts as damaged, and texts that are not UTF-8 are never written, so every file
+// the store saves loads again.
 
 #include "core/orvtarray.h"
 #include "core/orvthash.h"
@@ -25,8 +27,9 @@ public:
     {
         SUCCESS = 0,        // success
         NO_VALUE = 1,       // the key path is not present, or the value element holds no text
-        INVALID_KEY = 2,    // the key path is empty (writes only)
-        INCORRECT_TYPE = 3, // another element type is stored, or the text does not parse as the type
+        INVALID_KEY = 2,    // the key path is empty or not UTF-8 (writes only)
+        INCORRECT_TYPE = 3, // another element type is stored, the text does not parse as the type,
+                            // or a text to write is not UTF-8
         CRITICAL_ERROR = 4  // no document, a failed reload, an element that could not be made, base64
     };
 
@@ -40,7 +43,8 @@ public:
     // later reads and writes reload the file when another object saved it.
     bool Load(CORVTString& Error, bool bWatch);
     // Writes the document when it was modified (always with bForce) through a temporary file that
-    // replaces the real one. On failure the real file is untouched and the object stays modified.
+    // replaces the real one. On failure the real file is untouched and the object stays modified;
+    // a document whose markup would not read back as it is fails too.
     bool Save(bool bForce);
 
     bool Exists(const CORVTString& KeyPath);

@@ -112,6 +112,8 @@ private slots:
     void failedLoadUsesDefaultsAndKeepsFile_data();
     void failedLoadUsesDefaultsAndKeepsFile();
     void recreatedDictionaryKeepsForeignContent();
+    void textThatIsNotUtf8IsNeverWritten_data();
+    void textThatIsNotUtf8IsNeverWritten();
     void binaryEncoding();
     void binaryDecoding_data();
     void binaryDecoding();
@@ -423,8 +425,11 @@ void TestPrefsStore::repairAndValidation_data()
         << "ERROR: Key missing value![5:7]: Error reading end tag." << QStringList() << -1;
     QTest::newRow("NUL byte ends the text") << Plist("<key>A</key><integer>6</integer>\n" + QByteArray(1, '\0') + "<key>B</key><integer>7</integer>")
                                             << true << QString() << QStringList() << 6;
+    // The stray lead byte swallows the "<" of "</string>": what TinyXML read would print differently
+    // on every save, so the file is refused rather than drifting further with each one.
     QTest::newRow("invalid UTF-8 in a value") << Plist("<key>A</key><integer>8</integer><key>S</key><string>\xC3\x28\xFF\xEF</string>")
-                                              << true << QString() << QStringList() << 8;
+                                              << false << "ERROR: The file holds markup that would not read back after a save\n"
+                                              << QStringList() << -1;
     QTest::newRow("invalid UTF-8 at the end") << Plist("<key>A</key><integer>9</integer>") + "\xEF" << true << QString()
                                               << QStringList() << 9;
     QTest::newRow("deep nesting") << Declaration + "<plist><dict><key>A</key>" + QByteArray("<dict>").repeated(200000) << false
@@ -534,6 +539,51 @@ void TestPrefsStore::recreatedDictionaryKeepsForeignContent()
     CORVTString Value;
     QCOMPARE(Again.GetString("K", Value), int(CORVPreferences::SUCCESS));
     QCOMPARE(Str(Value), QString("new"));
+}
+
+void TestPrefsStore::textThatIsNotUtf8IsNeverWritten_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("result");
+    // A lone Latin-1 byte is a UTF-8 lead byte: written as it is, it would swallow the "<" of the
+    // closing tag and every later entry on the next load.
+    QTest::newRow("Latin-1 value") << QByteArray("S/Name") << QByteArray("caf\xE9") << int(CORVPreferences::INCORRECT_TYPE);
+    QTest::newRow("truncated sequence") << QByteArray("S/Name") << QByteArray("\xC3") << int(CORVPreferences::INCORRECT_TYPE);
+    QTest::newRow("surrogate") << QByteArray("S/Name") << QByteArray("\xED\xA0\x80") << int(CORVPreferences::INCORRECT_TYPE);
+    QTest::newRow("Latin-1 key") << QByteArray("S/N\xE9") << QByteArray("value") << int(CORVPreferences::INVALID_KEY);
+    QTest::newRow("UTF-8 is written") << QByteArray("S/Name") << QByteArray("caf\xC3\xA9 \xE2\x9C\x93") << int(CORVPreferences::SUCCESS);
+}
+
+void TestPrefsStore::textThatIsNotUtf8IsNeverWritten()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(int, result);
+    {
+        CORVPreferences Preferences(s_App, 0);
+        QVERIFY(LoadInto(Preferences).bLoaded);
+        QCOMPARE(Preferences.SetString(CORVTString(key.constData()), CORVTString(value.constData())), result);
+        CORVTArray<CORVTString> Items;
+        Items.Append(CORVTString("fine"));
+        Items.Append(CORVTString(value.constData()));
+        const int iArray = Preferences.SetArray(CORVTString(key.constData()) + "List", Items);
+        QCOMPARE(iArray, result);
+        QCOMPARE(Preferences.IsModified(), result == int(CORVPreferences::SUCCESS));
+        QCOMPARE(Preferences.SetInt("After", 7), int(CORVPreferences::SUCCESS));
+        QVERIFY(Preferences.Save(false));
+    }
+    CORVPreferences Reloaded(s_App, 0);
+    QVERIFY(LoadInto(Reloaded).bLoaded);
+    CORVTString Stored;
+    QCOMPARE(Reloaded.GetString(CORVTString(key.constData()), Stored) == CORVPreferences::SUCCESS,
+             result == int(CORVPreferences::SUCCESS));
+    if (result == int(CORVPreferences::SUCCESS))
+        QCOMPARE(QByteArray(Stored.c_str()), value);
+    QCOMPARE(Reloaded.Exists("S"), result == int(CORVPreferences::SUCCESS));
+    int iAfter = 0;
+    QCOMPARE(Reloaded.GetInt("After", iAfter), int(CORVPreferences::SUCCESS));
+    QCOMPARE(iAfter, 7);
 }
 
 void TestPrefsStore::binaryEncoding()
