@@ -1,10 +1,10 @@
 #include "views/shadereditlogoutput.h"
 
 #include "prefs/settings.h"
+#include "views/loglinetarget.h"
 #include "views/outputhighlighter.h"
 
 #include <QFontDatabase>
-#include <QRegularExpression>
 #include <QTextBlock>
 
 CShaderEditLogOutput::CShaderEditLogOutput(QWidget* pParent)
@@ -33,15 +33,8 @@ void CShaderEditLogOutput::mouseDoubleClickEvent(QMouseEvent* pEvent)
     // The edit places the cursor and selects the word first; the line under the cursor decides.
     QPlainTextEdit::mouseDoubleClickEvent(pEvent);
 
-    // e.g. "ERROR: 0:43: syntax error" names line 43 (already mapped to the document's lines)
-    static const QRegularExpression Diagnostic(QStringLiteral("(ERROR|WARNING): (\\d+):(\\d+)[^\\n]*"));
-    const QRegularExpressionMatch Match = Diagnostic.match(textCursor().block().text());
-    if (!Match.hasMatch())
-        return;
-
-    // A number too large for an int names no line of any document; announce nothing for it.
-    bool bOk = false;
-    const int iLine = Match.capturedView(3).toInt(&bOk, 10);
-    if (bOk)
+    int iLine = 0;
+    bool bError = false;
+    if (LogLineTarget(textCursor().block().text(), iLine, bError))
         emit JumpToLine(iLine);
 }

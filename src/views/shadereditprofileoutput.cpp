@@ -9,12 +9,6 @@ namespace {
 // The worst-case row sits below "Emulated Cycles:" whenever it is shown.
 constexpr int WorstCaseRow = 3;
 
-const QString& NotReported()
-{
-    static const QString Dash = QStringLiteral("-");
-    return Dash;
-}
-
 QString FromLocal8Bit(const CORVTString& Text)
 {
     return QString::fromLocal8Bit(Text.c_str(), qsizetype(Text.size()));
@@ -27,6 +21,8 @@ CShaderEditProfileOutput::CShaderEditProfileOutput(QWidget* pParent)
 {
     m_pUi->setupUi(this);
     setObjectName(QStringLiteral("ShaderEditProfileOutput"));
+    for (int i = 0; i < eFigureCount; ++i)
+        CaptionLabel(EProfileFigure(i))->setText(ProfileFigureCaption(EProfileFigure(i)));
 
     // The totals band keeps its own light grey whatever the desktop palette is.
     QPalette Palette = m_pUi->GlobalEstimatesFrame->palette();
@@ -51,6 +47,42 @@ CShaderEditProfileOutput::~CShaderEditProfileOutput() = default;
 QComboBox* CShaderEditProfileOutput::ShaderSelector() const { return m_pUi->ShaderSelectorComboBox; }
 QLabel* CShaderEditProfileOutput::ShaderSelectorLabel() const { return m_pUi->ShaderSelectorLabel; }
 QFormLayout* CShaderEditProfileOutput::FormLayout() const { return m_pUi->formLayout; }
+
+QLabel* CShaderEditProfileOutput::CaptionLabel(EProfileFigure eFigure) const
+{
+    switch (eFigure) {
+    case eFigurePerLineCycleTotal: return m_pUi->PerLineLabel;
+    case eFigureEmulatedCycleTotal: return m_pUi->EmulatedCycleTotalLabel;
+    case eFigureCompiler: return m_pUi->CompilerLabel;
+    case eFigureVersion: return m_pUi->VersionLabel;
+    case eFigureEmulatedCycles: return m_pUi->EmulatedCyclesLabel;
+    case eFigureEmulatedCyclesWorst: return m_pUi->EmulatedCyclesWorstLabel;
+    case eFigureTemporaryRegisters: return m_pUi->TempRegLabel;
+    case eFigurePrimaryAttributes: return m_pUi->PrimaryAttribsLabel;
+    case eFigureNonDependentTextureReads: return m_pUi->NonDependLabel;
+    case eFigurePellInstructions:
+    case eFigureCount: break;
+    }
+    return m_pUi->GlobalPellLabel;
+}
+
+QLabel* CShaderEditProfileOutput::ValueLabel(EProfileFigure eFigure) const
+{
+    switch (eFigure) {
+    case eFigurePerLineCycleTotal: return m_pUi->PerLineTotal;
+    case eFigureEmulatedCycleTotal: return m_pUi->EmulatedCycleTotal;
+    case eFigureCompiler: return m_pUi->CompilerString;
+    case eFigureVersion: return m_pUi->VersionString;
+    case eFigureEmulatedCycles: return m_pUi->EmulatedCycles;
+    case eFigureEmulatedCyclesWorst: return m_pUi->EmulatedCyclesWorst;
+    case eFigureTemporaryRegisters: return m_pUi->TempReg;
+    case eFigurePrimaryAttributes: return m_pUi->PrimaryAttribs;
+    case eFigureNonDependentTextureReads: return m_pUi->NonDepend;
+    case eFigurePellInstructions:
+    case eFigureCount: break;
+    }
+    return m_pUi->GlobalPell;
+}
 
 void CShaderEditProfileOutput::ShowWorstCaseRow()
 {
@@ -78,23 +110,36 @@ void CShaderEditProfileOutput::HideWorstCaseRow()
 
 void CShaderEditProfileOutput::Reset()
 {
-    for (QLabel* pValue : {m_pUi->PerLineTotal, m_pUi->EmulatedCycleTotal, m_pUi->GlobalPell,
-                           m_pUi->EmulatedCycles, m_pUi->NonDepend, m_pUi->PrimaryAttribs,
-                           m_pUi->TempReg, m_pUi->EmulatedCyclesWorst, m_pUi->CompilerString,
-                           m_pUi->VersionString})
-        pValue->setText(NotReported());
+    for (int i = 0; i < eFigureCount; ++i)
+        ValueLabel(EProfileFigure(i))->setText(ProfileFigureNotReported());
     m_pUi->ShaderSelectorLabel->hide();
     m_pUi->ShaderSelectorComboBox->hide();
     HideWorstCaseRow();
 }
 
+void CShaderEditProfileOutput::ShowFigures(const QList<SProfileFigure>& Figures)
+{
+    // A figure that is not among them (the worst case of a shader without one) reads "-".
+    m_pUi->EmulatedCyclesWorst->setText(ProfileFigureNotReported());
+    bool bWorstCase = false;
+    for (const SProfileFigure& Figure : Figures) {
+        ValueLabel(Figure.eFigure)->setText(Figure.Value);
+        bWorstCase = bWorstCase || Figure.eFigure == eFigureEmulatedCyclesWorst;
+    }
+    if (bWorstCase)
+        ShowWorstCaseRow();
+    else
+        HideWorstCaseRow();
+}
+
 void CShaderEditProfileOutput::OnCompileResults(const SCompileResult& Results)
 {
     Reset();
-    m_Profiles = Results.Profiles;
+    m_Result = Results;
+    const CORVTArray<SCompileResult::SProfile>& Profiles = m_Result.Profiles;
 
     QComboBox* pCombo = m_pUi->ShaderSelectorComboBox;
-    if (m_Profiles.size() < 2) {
+    if (Profiles.size() < 2) {
         // The names of an earlier effect file must not linger in the hidden selector.
         {
             const QSignalBlocker Blocker(pCombo);
@@ -102,60 +147,26 @@ void CShaderEditProfileOutput::OnCompileResults(const SCompileResult& Results)
         }
         m_pUi->ShaderSelectorLabel->hide();
         pCombo->hide();
-        if (m_Profiles.size() == 1)
-            OnPopulateResults(0);
+        // With no record the shader's figures keep their "-"; the compiler and version still show.
+        ShowFigures(ProfileFigures(m_Result, Profiles.size() == 1 ? 0 : -1));
     } else {
         m_pUi->ShaderSelectorLabel->show();
         pCombo->show();
         // Clearing reports index -1, which changes nothing; the first entry added then shows itself.
         pCombo->clear();
-        for (uint32_t i = 0; i < m_Profiles.size(); ++i)
-            pCombo->addItem(FromLocal8Bit(m_Profiles[i].Name));
+        for (uint32_t i = 0; i < Profiles.size(); ++i)
+            pCombo->addItem(FromLocal8Bit(Profiles[i].Name));
         pCombo->setCurrentIndex(0);
     }
-
-    m_pUi->CompilerString->setText(FromLocal8Bit(Results.Compiler));
-    m_pUi->VersionString->setText(FromLocal8Bit(Results.Version));
 }
 
 void CShaderEditProfileOutput::OnPopulateResults(int iIndex)
 {
-    if (iIndex < 0 || uint32_t(iIndex) >= m_Profiles.size())
+    // An index that names no record changes nothing.
+    if (iIndex < 0 || uint32_t(iIndex) >= m_Result.Profiles.size())
         return;
-    const SCompileResult::SProfile& Profile = m_Profiles[uint32_t(iIndex)];
-
     // The compiler and version belong to the result and stay; everything else is this shader's.
-    for (QLabel* pValue : {m_pUi->PerLineTotal, m_pUi->EmulatedCycleTotal, m_pUi->GlobalPell,
-                           m_pUi->EmulatedCycles, m_pUi->NonDepend, m_pUi->PrimaryAttribs,
-                           m_pUi->TempReg, m_pUi->EmulatedCyclesWorst})
-        pValue->setText(NotReported());
-
-    // A negative figure is one the compiler did not report: it keeps its "-".
-    if (Profile.PerLineCycleTotal >= 0)
-        m_pUi->PerLineTotal->setNum(Profile.PerLineCycleTotal);
-    if (Profile.EmulatedCycles >= 0)
-        m_pUi->EmulatedCycles->setNum(double(Profile.EmulatedCycles));
-
-    QString CycleRange = QString::number(double(Profile.EmulatedCycles), 'g', 6);
-    if (Profile.EmulatedCyclesWorst > 0) {
-        ShowWorstCaseRow();
-        m_pUi->EmulatedCyclesWorst->setNum(double(Profile.EmulatedCyclesWorst));
-        CycleRange += QChar(0x2012); // figure dash between the average and the worst case
-        CycleRange += QString::number(double(Profile.EmulatedCyclesWorst), 'g', 6);
-    } else {
-        HideWorstCaseRow();
-    }
-    if (Profile.EmulatedCycles >= 0)
-        m_pUi->EmulatedCycleTotal->setText(CycleRange);
-
-    if (Profile.NonDependentTextureReads >= 0)
-        m_pUi->NonDepend->setNum(Profile.NonDependentTextureReads);
-    if (Profile.PrimaryAttributes >= 0)
-        m_pUi->PrimaryAttribs->setNum(Profile.PrimaryAttributes);
-    if (Profile.TemporaryRegisters >= 0)
-        m_pUi->TempReg->setNum(Profile.TemporaryRegisters);
-    if (Profile.PellInstructions >= 0)
-        m_pUi->GlobalPell->setNum(Profile.PellInstructions);
+    ShowFigures(ProfileFigures(m_Result, iIndex));
 }
 
 void CShaderEditProfileOutput::OnClearResults()

@@ -9,7 +9,7 @@
 // ClearCompileOutput() -> OnClearResults.
 
 #include "compile/compileresult.h"
-#include "core/orvtarray.h"
+#include "views/profilefigures.h"
 
 #include <QFrame>
 
@@ -41,9 +41,13 @@ private:
     void Reset();
     void ShowWorstCaseRow();
     void HideWorstCaseRow();
+    QLabel* CaptionLabel(EProfileFigure eFigure) const;
+    QLabel* ValueLabel(EProfileFigure eFigure) const;
+    // Puts the figures in their labels; the worst-case row is shown when they hold it.
+    void ShowFigures(const QList<SProfileFigure>& Figures);
 
     std::unique_ptr<Ui::ProfileWindow> m_pUi;
-    // The shader records of the last result; the selector's entries index into it.
-    CORVTArray<SCompileResult::SProfile> m_Profiles;
+    // The last result; the selector's entries index into its shader records.
+    SCompileResult m_Result;
     bool m_bWorstCaseRowInLayout;
 };

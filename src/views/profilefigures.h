@@ -1,0 +1,43 @@
+#pragma once
+// The figures of the Profile dock as texts, without widgets: for one shader of a compile result,
+// each figure's caption and the value text the dock shows for it, in the order the dock shows
+// them (the two totals of its top band, the compiler and version of the result, then the shader's
+// statistics). A figure the compiler did not report reads "-"; the worst-case row is there only
+// when the compiler reported a worst case. Programs without a display (orvcheck) print the same.
+
+#include <QList>
+#include <QString>
+
+#include "compile/compileresult.h"
+
+enum EProfileFigure
+{
+    eFigurePerLineCycleTotal,  // "Per-Line Cycle Estimate Total:"
+    eFigureEmulatedCycleTotal, // "Emulated Cycle Total:", the cycle range
+    eFigureCompiler,           // "Compiler:", of the result
+    eFigureVersion,            // "Version:", of the result
+    eFigureEmulatedCycles,     // "Emulated Cycles:"
+    eFigureEmulatedCyclesWorst, // "Emulated Cycles (Worst Case):"
+    eFigureTemporaryRegisters, // "Temporary Registers Used:"
+    eFigurePrimaryAttributes,  // "Primary Attributes Used:"
+    eFigureNonDependentTextureReads, // "Non-Dependent Texture Loads:"
+    eFigurePellInstructions,   // "Global Pell Instructions:"
+    eFigureCount
+};
+
+struct SProfileFigure
+{
+    EProfileFigure eFigure;
+    QString Caption; // "Emulated Cycles:"
+    QString Value;   // "12", or "-" when not reported
+};
+
+const QString& ProfileFigureCaption(EProfileFigure eFigure);
+
+// The text of a figure the compiler did not report.
+const QString& ProfileFigureNotReported();
+
+// Every row the dock shows for shader record iShader of Result. For an index that names no record
+// the shader's figures read "-" and there is no worst-case row, while the compiler and version
+// still show what the result names (empty when the banner named nothing, as in the dock).
+QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader);
