@@ -4,7 +4,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextBlock>
 
@@ -12,6 +11,7 @@
 #include <cmath>
 
 #include "compile/shadereditcontroller.h"
+#include "editor/documenttext.h"
 #include "editor/linenumberarea.h"
 #include "highlight/shaderhighlightcontroller.h"
 #include "highlight/shaderhighlighter.h"
@@ -105,14 +105,8 @@ void CShaderEditPanel::ClearModified()
 
 void CShaderEditPanel::SetContents(const QByteArray& Contents)
 {
-    QStringDecoder Decoder(QStringConverter::System);
-    QString Text = Decoder.decode(Contents);
-    m_bLatin1 = Decoder.hasError();
-    if (m_bLatin1)
-        Text = QString::fromLatin1(Contents);
     // The text edit knows only one kind of line break; a file written with CR LF is written back so.
-    const qsizetype iFirstBreak = Contents.indexOf('\n');
-    m_bCrLf = iFirstBreak > 0 && Contents.at(iFirstBreak - 1) == '\r';
+    const QString Text = DocumentTextFromBytes(Contents, m_bLatin1, m_bCrLf);
     // A loaded text is not indented, and it is compiled once, whole, after it is in.
     m_bLoading = true;
     setPlainText(Text);
