@@ -1,14 +1,14 @@
 #include "checkreport.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 #include <algorithm>
 
 #include "checkoptions.h"
-#include "profilefigures.h"
 
 #include "compile/compilercatalogue.h"
+#include "views/loglinetarget.h"
+#include "views/profilefigures.h"
 
 namespace
 {
@@ -51,19 +51,6 @@ QString LogText(const SCompileResult& Result)
 {
     // As the compile controller hands the log to the Output dock.
     return QString::fromLatin1(Result.Output.c_str(), qsizetype(Result.Output.size()));
-}
-
-bool LogLineTarget(const QString& LineText, int& iLine, bool& bError)
-{
-    // e.g. "ERROR: 0:43: syntax error" names line 43 (already mapped to the document's lines)
-    static const QRegularExpression Diagnostic(QStringLiteral("(ERROR|WARNING): (\\d+):(\\d+)[^\\n]*"));
-    const QRegularExpressionMatch Match = Diagnostic.match(LineText);
-    if (!Match.hasMatch())
-        return false;
-    bool bOk = false;
-    iLine = Match.capturedView(3).toInt(&bOk, 10);
-    bError = Match.capturedView(1) == QLatin1String("ERROR");
-    return bOk;
 }
 
 QString CycleListing(const SFileCheck& Check)
@@ -110,8 +97,11 @@ QString TextReport(const SFileCheck& Check, bool bCycles)
             iWidth = std::max(iWidth, Figure.Caption.size());
         const QString Name = FromLocal8Bit(Check.Result.Profiles[i].Name);
         Report += QStringLiteral("\n%1\n").arg(Name.isEmpty() ? QStringLiteral("Shader %1").arg(i + 1) : Name);
+        // Where the dock leaves a label empty (no compiler name in the banner) the report says "-".
         for (const SProfileFigure& Figure : Figures)
-            Report += QStringLiteral("  %1 %2\n").arg(Figure.Caption, -int(iWidth)).arg(Figure.Value);
+            Report += QStringLiteral("  %1 %2\n")
+                          .arg(Figure.Caption, -int(iWidth))
+                          .arg(Figure.Value.isEmpty() ? ProfileFigureNotReported() : Figure.Value);
     }
 
     if (bCycles)

@@ -12,9 +12,6 @@
 // The compile log text as the Output dock shows it.
 QString LogText(const SCompileResult& Result);
 
-// The document line a log line names ("ERROR: 0:43: syntax error" names 43); false for other lines.
-bool LogLineTarget(const QString& LineText, int& iLine, bool& bError);
-
 // The file's text, one line per row, each with its number and its estimated cycles (blank without
 // an estimate) right-aligned beside it.
 QString CycleListing(const SFileCheck& Check);

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStringDecoder>
+#include <QTextDocument>
 #include <QThread>
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "compile/compiler.h"
 #include "compile/compilercatalogue.h"
 #include "core/orvthash.h"
+#include "editor/documenttext.h"
 #include "effect/orvtoefparser.h"
 #include "prefs/orvpreferences.h"
 #include "prefs/orvpreferenceslinux.h"
@@ -61,45 +62,15 @@ QString LocateProgram(const QString& Path)
 }
 } // namespace
 
-uint32_t SupportedFlags(const CORVTArray<QString>& Options)
-{
-    uint32_t uiFlags = 0;
-    const std::map<uint32_t, CORVTString>& OptionMap = GetCompileOptionMap();
-    for (uint32_t uiFlag : {uint32_t(eCompileFlagProfile), uint32_t(eCompileFlagPerfSim), uint32_t(eCompileFlagDisasm)})
-    {
-        if (Options.Contains(QString::fromLatin1(OptionMap.at(uiFlag).c_str())))
-            uiFlags |= uiFlag;
-    }
-    return uiFlags;
-}
-
 QString DocumentText(const QByteArray& Contents)
 {
-    QStringDecoder Decoder(QStringConverter::System);
-    QString Text = Decoder.decode(Contents);
-    if (Decoder.hasError())
-        Text = QString::fromLatin1(Contents);
-
-    // A text edit keeps one kind of line break and gives back its own plain text.
-    QString Normal;
-    Normal.reserve(Text.size());
-    for (qsizetype i = 0; i < Text.size(); ++i)
-    {
-        const char16_t c = Text.at(i).unicode();
-        if (c == u'\r')
-        {
-            if (i + 1 < Text.size() && Text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            Normal += QLatin1Char('\n');
-        }
-        else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == 0xfdd0 || c == 0xfdd1)
-            Normal += QLatin1Char('\n');
-        else if (c == QChar::Nbsp)
-            Normal += QLatin1Char(' ');
-        else
-            Normal += QChar(c);
-    }
-    return Normal;
+    bool bLatin1 = false;
+    bool bCrLf = false;
+    // The panel's document turns its other paragraph and line separators into line feeds, and
+    // non-breaking spaces into blanks, when it hands out its plain text.
+    QTextDocument Document;
+    Document.setPlainText(DocumentTextFromBytes(Contents, bLatin1, bCrLf));
+    return Document.toPlainText();
 }
 
 bool ResolveCheckCompiler(const QString& RequestedPath, SCheckCompiler& Compiler, QString& Error, QString& Warning)
@@ -145,7 +116,7 @@ bool ResolveCheckCompiler(const QString& RequestedPath, SCheckCompiler& Compiler
     Compiler.Path = ToEightBit(Path.toUtf8());
     CORVTArray<QString> Options;
     Compiler.bProbed = ProbeCompiler(Path, Compiler.CoreRevision, Compiler.Version, Options);
-    Compiler.uiSupportedFlags = Compiler.bProbed ? SupportedFlags(Options) : 0;
+    Compiler.uiSupportedFlags = Compiler.bProbed ? SupportedCompileFlags(Options) : 0;
     return true;
 }
 

@@ -81,10 +81,6 @@ private:
     bool m_bInterrupted;
 };
 
-// The text the editor's edit panel holds for a file's bytes: decoded with the system codec (UTF-8),
-// as Latin-1 when that fails, with CR LF and lone CR turned into line feeds as the text edit does.
+// The text the editor compiles for a file's bytes: what its edit panel holds for them, given back
+// as the panel's plain text.
 QString DocumentText(const QByteArray& Contents);
-
-// The probeable options (profile, perfsim, disasm) a compiler's option list offers, as the compile
-// controller derives them from the banner.
-uint32_t SupportedFlags(const CORVTArray<QString>& Options);
