@@ -21,8 +21,21 @@ CShaderEditProfileOutput::CShaderEditProfileOutput(QWidget* pParent)
 {
     m_pUi->setupUi(this);
     setObjectName(QStringLiteral("ShaderEditProfileOutput"));
+    // In the order of EProfileFigure.
+    m_FigureLabels = {{
+        {m_pUi->PerLineLabel, m_pUi->PerLineTotal},
+        {m_pUi->EmulatedCycleTotalLabel, m_pUi->EmulatedCycleTotal},
+        {m_pUi->CompilerLabel, m_pUi->CompilerString},
+        {m_pUi->VersionLabel, m_pUi->VersionString},
+        {m_pUi->EmulatedCyclesLabel, m_pUi->EmulatedCycles},
+        {m_pUi->EmulatedCyclesWorstLabel, m_pUi->EmulatedCyclesWorst},
+        {m_pUi->TempRegLabel, m_pUi->TempReg},
+        {m_pUi->PrimaryAttribsLabel, m_pUi->PrimaryAttribs},
+        {m_pUi->NonDependLabel, m_pUi->NonDepend},
+        {m_pUi->GlobalPellLabel, m_pUi->GlobalPell},
+    }};
     for (int i = 0; i < eFigureCount; ++i)
-        CaptionLabel(EProfileFigure(i))->setText(ProfileFigureCaption(EProfileFigure(i)));
+        m_FigureLabels[size_t(i)].pCaption->setText(ProfileFigureCaption(EProfileFigure(i)));
 
     // The totals band keeps its own light grey whatever the desktop palette is.
     QPalette Palette = m_pUi->GlobalEstimatesFrame->palette();
@@ -47,42 +60,6 @@ CShaderEditProfileOutput::~CShaderEditProfileOutput() = default;
 QComboBox* CShaderEditProfileOutput::ShaderSelector() const { return m_pUi->ShaderSelectorComboBox; }
 QLabel* CShaderEditProfileOutput::ShaderSelectorLabel() const { return m_pUi->ShaderSelectorLabel; }
 QFormLayout* CShaderEditProfileOutput::FormLayout() const { return m_pUi->formLayout; }
-
-QLabel* CShaderEditProfileOutput::CaptionLabel(EProfileFigure eFigure) const
-{
-    switch (eFigure) {
-    case eFigurePerLineCycleTotal: return m_pUi->PerLineLabel;
-    case eFigureEmulatedCycleTotal: return m_pUi->EmulatedCycleTotalLabel;
-    case eFigureCompiler: return m_pUi->CompilerLabel;
-    case eFigureVersion: return m_pUi->VersionLabel;
-    case eFigureEmulatedCycles: return m_pUi->EmulatedCyclesLabel;
-    case eFigureEmulatedCyclesWorst: return m_pUi->EmulatedCyclesWorstLabel;
-    case eFigureTemporaryRegisters: return m_pUi->TempRegLabel;
-    case eFigurePrimaryAttributes: return m_pUi->PrimaryAttribsLabel;
-    case eFigureNonDependentTextureReads: return m_pUi->NonDependLabel;
-    case eFigurePellInstructions:
-    case eFigureCount: break;
-    }
-    return m_pUi->GlobalPellLabel;
-}
-
-QLabel* CShaderEditProfileOutput::ValueLabel(EProfileFigure eFigure) const
-{
-    switch (eFigure) {
-    case eFigurePerLineCycleTotal: return m_pUi->PerLineTotal;
-    case eFigureEmulatedCycleTotal: return m_pUi->EmulatedCycleTotal;
-    case eFigureCompiler: return m_pUi->CompilerString;
-    case eFigureVersion: return m_pUi->VersionString;
-    case eFigureEmulatedCycles: return m_pUi->EmulatedCycles;
-    case eFigureEmulatedCyclesWorst: return m_pUi->EmulatedCyclesWorst;
-    case eFigureTemporaryRegisters: return m_pUi->TempReg;
-    case eFigurePrimaryAttributes: return m_pUi->PrimaryAttribs;
-    case eFigureNonDependentTextureReads: return m_pUi->NonDepend;
-    case eFigurePellInstructions:
-    case eFigureCount: break;
-    }
-    return m_pUi->GlobalPell;
-}
 
 void CShaderEditProfileOutput::ShowWorstCaseRow()
 {
@@ -111,7 +88,7 @@ void CShaderEditProfileOutput::HideWorstCaseRow()
 void CShaderEditProfileOutput::Reset()
 {
     for (int i = 0; i < eFigureCount; ++i)
-        ValueLabel(EProfileFigure(i))->setText(ProfileFigureNotReported());
+        m_FigureLabels[size_t(i)].pValue->setText(ProfileFigureNotReported());
     m_pUi->ShaderSelectorLabel->hide();
     m_pUi->ShaderSelectorComboBox->hide();
     HideWorstCaseRow();
@@ -123,7 +100,7 @@ void CShaderEditProfileOutput::ShowFigures(const QList<SProfileFigure>& Figures)
     m_pUi->EmulatedCyclesWorst->setText(ProfileFigureNotReported());
     bool bWorstCase = false;
     for (const SProfileFigure& Figure : Figures) {
-        ValueLabel(Figure.eFigure)->setText(Figure.Value);
+        m_FigureLabels[size_t(Figure.eFigure)].pValue->setText(Figure.Value);
         bWorstCase = bWorstCase || Figure.eFigure == eFigureEmulatedCyclesWorst;
     }
     if (bWorstCase)

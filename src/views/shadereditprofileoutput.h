@@ -13,6 +13,7 @@
 
 #include <QFrame>
 
+#include <array>
 #include <memory>
 
 namespace Ui { class ProfileWindow; }
@@ -41,12 +42,17 @@ private:
     void Reset();
     void ShowWorstCaseRow();
     void HideWorstCaseRow();
-    QLabel* CaptionLabel(EProfileFigure eFigure) const;
-    QLabel* ValueLabel(EProfileFigure eFigure) const;
     // Puts the figures in their labels; the worst-case row is shown when they hold it.
     void ShowFigures(const QList<SProfileFigure>& Figures);
 
     std::unique_ptr<Ui::ProfileWindow> m_pUi;
+    struct SFigureLabels
+    {
+        QLabel* pCaption;
+        QLabel* pValue;
+    };
+    // The caption and value label of every figure, indexed by EProfileFigure.
+    std::array<SFigureLabels, eFigureCount> m_FigureLabels;
     // The last result; the selector's entries index into its shader records.
     SCompileResult m_Result;
     bool m_bWorstCaseRowInLayout;
