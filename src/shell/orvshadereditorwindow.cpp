@@ -11,6 +11,7 @@
 #include "prefs/dialog/preferencesdialog.h"
 #include "prefs/orvpreferences.h"
 #include "shell/aboutbox.h"
+#include "shell/compilestatus.h"
 #include "shell/feedbackdialog.h"
 #include "shell/guicontroller.h"
 #include "shell/recentfiles.h"
@@ -140,8 +141,13 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     m_pRecentFiles->setMenu(m_pUi->menuOpen_Recent);
 
     ConnectEditor();
-    connect(CShaderEditController::GetInstance(), &CShaderEditController::CompilerFlagsChanged, this,
+    CShaderEditController* pController = CShaderEditController::GetInstance();
+    connect(pController, &CShaderEditController::CompilerFlagsChanged, this,
             &ORVShaderEditorWindow::OnCompilerFlagsChanged);
+    connect(pController, &CShaderEditController::BeginCompiling, this, &ORVShaderEditorWindow::OnBeginCompiling);
+    connect(pController, &CShaderEditController::CompileCycleCountChanged, this,
+            &ORVShaderEditorWindow::OnCompileDelivered);
+    connect(pController, &CShaderEditController::EndCompiling, this, &ORVShaderEditorWindow::OnEndCompiling);
 
     const QStringList Arguments = QCoreApplication::arguments();
     if (Arguments.size() > 1 && QFileInfo(Arguments.at(1)).isFile())
@@ -263,7 +269,12 @@ void ORVShaderEditorWindow::CreateStatusBar()
     QLabel* pColCaption = MakeLabel(QStringLiteral("ColCaptionLabel"), GetUIString(kTextCol), 0);
     m_pColLabel = MakeLabel(QStringLiteral("ColLabel"), QStringLiteral("0"), 30);
 
+    // The compile indicator takes the free room on the left; temporary messages cover it briefly.
+    m_pCompileStatusLabel = MakeLabel(QStringLiteral("CompileStatusLabel"), QString(), 0);
+    m_pCompileStatusLabel->setContentsMargins(4, 0, 4, 0);
+
     QStatusBar* pStatus = statusBar();
+    pStatus->addWidget(m_pCompileStatusLabel, 1);
     pStatus->addPermanentWidget(m_pFileTypeSelector);
     pStatus->addPermanentWidget(pLineCaption);
     pStatus->addPermanentWidget(m_pLineLabel);
@@ -362,8 +373,71 @@ void ORVShaderEditorWindow::OnJumpToLine(int iLine)
     pPanel->setFocus(Qt::OtherFocusReason);
 }
 
+QString ORVShaderEditorWindow::GetCompileStatus() const
+{
+    return m_pCompileStatusLabel->text();
+}
+
+void ORVShaderEditorWindow::ShowCompileStatus()
+{
+    const CShaderEditPanel* pPanel = m_pEditor ? m_pEditor->GetCurrentPanel() : nullptr;
+    QString Text;
+    if (pPanel)
+    {
+        const auto Found = m_CompileStates.find(pPanel->GetPanelID());
+        if (Found != m_CompileStates.end())
+            Text = Found->second.iRunning > 0 ? tr("Compiling...") : Found->second.Text;
+    }
+    m_pCompileStatusLabel->setText(Text);
+}
+
+void ORVShaderEditorWindow::OnBeginCompiling()
+{
+    // Requests come from the document being edited or from the compile dialog, both of which are
+    // the current tab; the signal itself names no panel.
+    const CShaderEditPanel* pPanel = m_pEditor ? m_pEditor->GetCurrentPanel() : nullptr;
+    if (!pPanel)
+        return;
+    SCompileState& State = m_CompileStates[pPanel->GetPanelID()];
+    ++State.iRunning;
+    State.Started.start();
+    ShowCompileStatus();
+}
+
+void ORVShaderEditorWindow::OnCompileDelivered(const CORVTHash& PanelID, const CORVTArray<int>&)
+{
+    m_bResultDelivered = true;
+    m_DeliveredPanel = PanelID;
+}
+
+void ORVShaderEditorWindow::OnEndCompiling()
+{
+    if (!m_bResultDelivered)
+    {
+        // A cancel: the panel that cancelled is about to ask again (typing) or is going away. Its
+        // last result stays on show until the next request says "Compiling..." again.
+        if (const CShaderEditPanel* pPanel = m_pEditor ? m_pEditor->GetCurrentPanel() : nullptr)
+        {
+            const auto Found = m_CompileStates.find(pPanel->GetPanelID());
+            if (Found != m_CompileStates.end())
+                Found->second.iRunning = 0;
+        }
+        ShowCompileStatus();
+        return;
+    }
+    m_bResultDelivered = false;
+    SCompileResult Result;
+    if (!CShaderEditController::GetInstance()->GetLastResult(m_DeliveredPanel, Result))
+        return;
+    SCompileState& State = m_CompileStates[m_DeliveredPanel];
+    State.iRunning = qMax(0, State.iRunning - 1);
+    State.Text = CompileStatusText(Result, State.Started.isValid() ? State.Started.elapsed() : 0);
+    ShowCompileStatus();
+}
+
 void ORVShaderEditorWindow::OnPanelChanged(const CShaderEditPanel* pPanel)
 {
+    ShowCompileStatus();
     if (!pPanel)
         return;
     const int iRow = m_pFileTypeSelector->findData(QVariant(uint(pPanel->GetDocumentType())), Qt::UserRole,
@@ -493,6 +567,8 @@ void ORVShaderEditorWindow::OnEditorStateChanged(int uiState)
     else if (uiState == 1)
     {
         emit EnableCommands(false);
+        if (m_pCompileStatusLabel)
+            m_pCompileStatusLabel->clear();
         // With no document there is nothing to search; the bar clears itself as it hides.
         if (m_pFindBar && m_pFindBar->isVisible())
             m_pFindBar->hide();

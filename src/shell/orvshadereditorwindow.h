@@ -4,14 +4,18 @@
 // results, and the editor area; it keeps the document commands enabled only while a document is
 // open and accepts files dropped from the desktop.
 
+#include "core/orvtarray.h"
+#include "core/orvthash.h"
 #include "core/orvtstring.h"
 #include "doctypes/shaderdoctype.h"
 #include "editor/shadereditordelegate.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMainWindow>
 #include <QString>
 
+#include <map>
 #include <memory>
 
 class CDocTypeCatalogue;
@@ -55,6 +59,9 @@ public:
     void ShowFileError(const CORVTString& Path, const CORVTString& Message) override;
 
     CShaderEditor* GetEditor() const { return m_pEditor; }
+    // What the status bar says about the current document's compile: "Compiling...", the time
+    // of the last successful compile or its errors and warnings; empty before the first result.
+    QString GetCompileStatus() const;
 
 signals:
     // The user picked a document type in the status-bar selector.
@@ -81,6 +88,11 @@ private slots:
     void OnCheckForUpdates();
     // Moves the current document's cursor to a line named by the compile log.
     void OnJumpToLine(int iLine);
+    // The compile indicator: a request was accepted, a result for a panel arrived, a request
+    // ended with or without a result.
+    void OnBeginCompiling();
+    void OnCompileDelivered(const CORVTHash& PanelID, const CORVTArray<int>& LineCycles);
+    void OnEndCompiling();
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -116,6 +128,17 @@ private:
     void WriteManualLocation(const QString& Path);
     bool ReadShowSplash() const;
     void WriteShowSplash(bool bShow);
+    // Shows the compile state of the current panel, or nothing when no document is open.
+    void ShowCompileStatus();
+
+    // The compile state of one panel: requests running, when the newest one started and what the
+    // last result said.
+    struct SCompileState
+    {
+        int iRunning = 0;
+        QElapsedTimer Started;
+        QString Text;
+    };
 
     Ui::ORVShaderEditorWindow* m_pUi = nullptr;
     QDockWidget* m_pASMDock = nullptr;
@@ -124,5 +147,10 @@ private:
     QComboBox* m_pFileTypeSelector = nullptr;
     QLabel* m_pLineLabel = nullptr;
     QLabel* m_pColLabel = nullptr;
+    QLabel* m_pCompileStatusLabel = nullptr;
+    std::map<CORVTHash, SCompileState> m_CompileStates;
+    // Set between a result's delivery and the end signal that follows it.
+    bool m_bResultDelivered = false;
+    CORVTHash m_DeliveredPanel;
     CRecentFiles* m_pRecentFiles = nullptr;
 };
