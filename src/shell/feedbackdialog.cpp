@@ -1,7 +1,12 @@
 #include "shell/feedbackdialog.h"
 
+#include "compile/compilercatalogue.h"
+#include "compile/shadereditcontroller.h"
+
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,7 +21,8 @@ CFeedbackDialog::CFeedbackDialog(QWidget* pParent, const QString& Title) : QDial
     setModal(true);
     resize(520, 360);
 
-    m_Details = tr("%1, Qt %2, %3").arg(Title, QString::fromLatin1(qVersion()), QSysInfo::prettyProductName());
+    const CORVTString Compiler = CShaderEditController::GetInstance()->GetCompilerPath();
+    m_Details = BuildDetails(Title, QString::fromUtf8(Compiler.c_str(), qsizetype(Compiler.size())));
 
     auto* pLayout = new QVBoxLayout(this);
     auto* pIntro = new QLabel(tr("Tell us what works well and what does not. \"Copy to Clipboard\" copies your "
@@ -33,6 +39,9 @@ CFeedbackDialog::CFeedbackDialog(QWidget* pParent, const QString& Title) : QDial
     auto* pDetails = new QLabel(m_Details, this);
     pDetails->setObjectName(QStringLiteral("FeedbackDetails"));
     pDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pDetails->setWordWrap(true);
+    pDetails->setFrameShape(QFrame::StyledPanel);
+    pDetails->setMargin(6);
     pLayout->addWidget(pDetails);
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -41,6 +50,27 @@ CFeedbackDialog::CFeedbackDialog(QWidget* pParent, const QString& Title) : QDial
     connect(pCopy, &QPushButton::clicked, this, &CFeedbackDialog::OnCopyToClipboard);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     pLayout->addWidget(pButtons);
+}
+
+QString CFeedbackDialog::BuildDetails(const QString& Title, const QString& CompilerPath)
+{
+    QString Compiler;
+    QString CoreRevision, Version;
+    CORVTArray<QString> Options;
+    if (CompilerPath.isEmpty())
+        Compiler = tr("none selected");
+    else if (!QFileInfo(CompilerPath).isFile())
+        Compiler = tr("%1 (not found)").arg(CompilerPath);
+    else if (!ProbeCompiler(CompilerPath, CoreRevision, Version, Options))
+        Compiler = tr("%1 (does not answer with a compiler banner)").arg(CompilerPath);
+    else
+        Compiler = tr("%1, core revision %2, version %3").arg(CompilerPath, CoreRevision, Version);
+
+    const QString System = tr("%1, %2 %3, %4")
+                               .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion(),
+                                    QSysInfo::currentCpuArchitecture());
+    return tr("%1, Qt %2").arg(Title, QString::fromLatin1(qVersion())) + QLatin1Char('\n') +
+           tr("Compiler: %1").arg(Compiler) + QLatin1Char('\n') + tr("System: %1").arg(System);
 }
 
 QString CFeedbackDialog::Report() const

@@ -15,6 +15,11 @@ public:
 
     // The message and the build details as they are copied.
     QString Report() const;
+    const QString& Details() const { return m_Details; }
+
+    // The lines a bug report needs: this program's version, the compiler at CompilerPath with the
+    // core revision and version its banner names (or why there is none), and the system.
+    static QString BuildDetails(const QString& Title, const QString& CompilerPath);
 
 public slots:
     void OnCopyToClipboard();

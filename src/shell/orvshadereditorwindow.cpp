@@ -557,6 +557,8 @@ void ORVShaderEditorWindow::OnCheckForUpdates()
     QMessageBox Box(QMessageBox::Information, tr("Check for Updates"),
                     tr("%1 is kept up to date by your system's package manager.").arg(Title), QMessageBox::Ok,
                     this);
+    Box.setInformativeText(tr("Newer versions arrive with the package this copy was installed from: look for "
+                              "updates with your system's software updater or package manager."));
     Box.exec();
 }
 

@@ -3,6 +3,7 @@
 
 #include "resources/orvresources.h"
 #include "shell/aboutbox.h"
+#include "shell/feedbackdialog.h"
 #include "shell/orvshadereditorwindow.h"
 #include "compile/shadereditcontroller.h"
 #include "doctypes/newshaderfiledialog.h"
@@ -40,6 +41,7 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -1092,7 +1094,7 @@ private slots:
         });
         Action("actionCheck_For_Updates")->trigger();
         QCOMPARE(Title, QStringLiteral("Check for Updates"));
-        QVERIFY(Text.contains(QStringLiteral("package manager")));
+        QCOMPARE(Text, QStringLiteral("ORVShaderEditor 2.0 is kept up to date by your system's package manager."));
     }
 
     void feedbackCopiesTheMessageWithTheBuildDetails()
@@ -1111,6 +1113,38 @@ private slots:
         QCOMPARE(Title, QStringLiteral("ORVShaderEditor 2.0"));
         QVERIFY(Copied.startsWith(QStringLiteral("The gutter is great.\n")));
         QVERIFY(Copied.contains(QStringLiteral("ORVShaderEditor 2.0, Qt ")));
+        // The compiler line is that of the selected compiler, and the system line follows it.
+        const CORVTString Compiler = CShaderEditController::GetInstance()->GetCompilerPath();
+        QVERIFY(Copied.contains(QStringLiteral("\nCompiler: ") + QString::fromUtf8(Compiler.c_str())));
+        QVERIFY(Copied.contains(QStringLiteral("\nSystem: ") + QSysInfo::prettyProductName()));
+    }
+
+    void feedbackDetailsNameTheCompilerAndItsVersion_data()
+    {
+        QTest::addColumn<QString>("Compiler");
+        QTest::addColumn<QString>("Expected");
+        const QString Reference = QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("glslcompiler_lark1"));
+        QTest::newRow("reference compiler")
+            << Reference << QStringLiteral("Compiler: %1, core revision Lark1 rev 1, version 12.0.0").arg(Reference);
+        QTest::newRow("missing") << QStringLiteral("/nonexistent/compiler")
+                                 << QStringLiteral("Compiler: /nonexistent/compiler (not found)");
+        const QString NotACompiler = QDir(qEnvironmentVariable("ORV_SOURCE_DIR")).filePath(QStringLiteral("README.md"));
+        QTest::newRow("not a compiler")
+            << NotACompiler << QStringLiteral("Compiler: %1 (does not answer with a compiler banner)").arg(NotACompiler);
+        QTest::newRow("none selected") << QString() << QStringLiteral("Compiler: none selected");
+    }
+
+    void feedbackDetailsNameTheCompilerAndItsVersion()
+    {
+        QFETCH(QString, Compiler);
+        QFETCH(QString, Expected);
+        const QStringList Lines = CFeedbackDialog::BuildDetails(QStringLiteral("ORVShaderEditor 2.0"), Compiler)
+                                      .split(QLatin1Char('\n'));
+        QCOMPARE(Lines.size(), 3);
+        QCOMPARE(Lines.at(0), QStringLiteral("ORVShaderEditor 2.0, Qt ") + QString::fromLatin1(qVersion()));
+        QCOMPARE(Lines.at(1), Expected);
+        QVERIFY(Lines.at(2).startsWith(QStringLiteral("System: ") + QSysInfo::prettyProductName() + QStringLiteral(", ") +
+                                       QSysInfo::kernelType()));
     }
 
     void preferencesRunsTheSettingsDialog()
