@@ -4,12 +4,14 @@
 #include "resources/orvresources.h"
 #include "shell/orvshadereditorwindow.h"
 #include "shell/singleapplication.h"
+#include "shell/startupprobe.h"
 
 #include <QFileInfo>
 #include <QIcon>
 
 int main(int argc, char* argv[])
 {
+    OrvStartupProbe::Mark("main");
     CSingleApplication App(argc, argv, QStringLiteral("ORVShaderEditor"));
     OrvRegisterDocTypeResources();
 
@@ -37,12 +39,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ORVShaderEditor/Icons/ORVShaderEditor_48.png")));
 
+    OrvStartupProbe::Mark("app");
     ORVShaderEditorWindow Window;
+    OrvStartupProbe::Mark("window");
     QObject::connect(&App, &CSingleApplication::FileOpenEvent, &Window, &ORVShaderEditorWindow::OnOpenFile,
                      Qt::DirectConnection);
     QObject::connect(&App, &CSingleApplication::MessageAvailable, &Window,
                      &ORVShaderEditorWindow::ReceiveAppMessage, Qt::DirectConnection);
     Window.show();
+    OrvStartupProbe::WatchFirstPaint(&Window);
     Window.ShowAboutBox(false);
     return App.exec();
 }
