@@ -37,9 +37,11 @@ inline QByteArray ReadAll(const QString& Path)
 // Every kind of read on a key path; a read of a store without a document must yield the default.
 inline const char* ReadEverything(CORVPreferences& Store, const CORVTString& KeyPath, bool bLoaded)
 {
-    bool bValue = false;
-    int iValue = 0;
-    CORVTString Text;
+    // Starting from the defaults, a failed read leaves each output at its default whether it
+    // assigns the default or keeps what was there (an integer text that does not parse).
+    bool bValue = true;
+    int iValue = 4711;
+    CORVTString Text("default");
     CORVTArray<CORVTString> Items;
     char* pData = nullptr;
     unsigned int uiSize = 0;
