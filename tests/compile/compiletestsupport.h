@@ -4,12 +4,13 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QString>
 #include <QtGlobal>
 #include <csignal>
 #include <cerrno>
 #include <sys/types.h>
+
+#include "testfiles.h"
 
 inline QString ScriptedCompilerPath()
 {
@@ -17,20 +18,6 @@ inline QString ScriptedCompilerPath()
     if (Dir.isEmpty())
         Dir = QStringLiteral(ORV_DEFAULT_TEST_BIN_DIR);
     return QDir(Dir).filePath(QStringLiteral("orv_scriptedcompiler"));
-}
-
-inline QByteArray ReadFileBytes(const QString& Path)
-{
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return File.readAll();
-}
-
-inline bool WriteFileBytes(const QString& Path, const QByteArray& Bytes)
-{
-    QFile File(Path);
-    return File.open(QIODevice::WriteOnly | QIODevice::Truncate) && File.write(Bytes) == Bytes.size();
 }
 
 // True while a process with this id exists (a zombie counts as existing).
@@ -44,7 +31,7 @@ inline bool ProcessRuns(pid_t Pid)
 {
     if (!ProcessExists(Pid))
         return false;
-    const QByteArray Stat = ReadFileBytes(QStringLiteral("/proc/%1/stat").arg(Pid));
+    const QByteArray Stat = TestFiles::ReadBytes(QStringLiteral("/proc/%1/stat").arg(Pid));
     const qsizetype iClose = Stat.lastIndexOf(')');
     return iClose < 0 || Stat.mid(iClose + 2, 1) != "Z";
 }
@@ -53,7 +40,7 @@ inline bool ProcessRuns(pid_t Pid)
 inline QList<pid_t> LoggedPids(const QString& LogPath)
 {
     QList<pid_t> Pids;
-    for (const QByteArray& Line : ReadFileBytes(LogPath).split('\n'))
+    for (const QByteArray& Line : TestFiles::ReadBytes(LogPath).split('\n'))
         if (Line.startsWith("PID "))
             Pids.append(pid_t(Line.mid(4).toLong()));
     return Pids;
@@ -63,7 +50,7 @@ inline QList<pid_t> LoggedPids(const QString& LogPath)
 inline QList<QStringList> LoggedArguments(const QString& LogPath)
 {
     QList<QStringList> Runs;
-    for (const QByteArray& Line : ReadFileBytes(LogPath).split('\n'))
+    for (const QByteArray& Line : TestFiles::ReadBytes(LogPath).split('\n'))
         if (Line.startsWith("ARGS"))
         {
             QStringList Arguments = QString::fromLocal8Bit(Line).split(QLatin1Char('\t'));
@@ -78,7 +65,7 @@ inline QList<pid_t> LoggedCompilePids(const QString& LogPath)
 {
     QList<pid_t> Pids;
     bool bWithArguments = false;
-    for (const QByteArray& Line : ReadFileBytes(LogPath).split('\n'))
+    for (const QByteArray& Line : TestFiles::ReadBytes(LogPath).split('\n'))
     {
         if (Line.startsWith("ARGS"))
             bWithArguments = Line.size() > 4;

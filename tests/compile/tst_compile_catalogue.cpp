@@ -234,7 +234,7 @@ private slots:
         QVERIFY(!ProbeCompiler(Dir.path(), Core, Version, Options));
         QVERIFY(!ProbeCompiler(QString(), Core, Version, Options));
         const QString NotExecutable = Dir.filePath(QStringLiteral("data.txt"));
-        QVERIFY(WriteFileBytes(NotExecutable, "not a program"));
+        QVERIFY(TestFiles::WriteBytes(NotExecutable, "not a program"));
         QVERIFY(!ProbeCompiler(NotExecutable, Core, Version, Options));
         QCOMPARE(Core, QStringLiteral("untouched"));
         QCOMPARE(Version, QStringLiteral("untouched"));

@@ -253,7 +253,7 @@ private slots:
 
         // Lines are read as text: every line ends with a line feed, carriage returns go.
         const QString Source = m_Work.filePath(QStringLiteral("dialog.fsh"));
-        QVERIFY(WriteFileBytes(Source, "void main()\r\n{\r\n#pragma script sleep 300\r\n}"));
+        QVERIFY(TestFiles::WriteBytes(Source, "void main()\r\n{\r\n#pragma script sleep 300\r\n}"));
         const QString OutputBase = m_Work.filePath(QStringLiteral("dialog-out"));
         const QByteArray CommandLine = "\"" + QFile::encodeName(ScriptedCompilerPath()) + "\" \"" +
                                        QFile::encodeName(Source) + "\" \"" + QFile::encodeName(OutputBase) +
@@ -272,7 +272,7 @@ private slots:
         Controller.OnCompileFile(kPanelB, Eight(m_Work.filePath(QStringLiteral("missing.fsh"))),
                                  CORVTString(CommandLine.constData()), eDocGLSLESFragment);
         const QString Empty = m_Work.filePath(QStringLiteral("empty.fsh"));
-        QVERIFY(WriteFileBytes(Empty, ""));
+        QVERIFY(TestFiles::WriteBytes(Empty, ""));
         Controller.OnCompileFile(kPanelB, Eight(Empty), CORVTString(CommandLine.constData()), eDocGLSLESFragment);
         QCOMPARE(Controller.GetRegisteredJobCount(), 0);
         QCOMPARE(CCompiler::LiveJobCount(), 0);

@@ -339,7 +339,7 @@ private slots:
 
     void effectFileShaderByShader()
     {
-        const QByteArray Effect = ReadFileBytes(QStringLiteral(ORV_COMPILE_FIXTURES "/twovertex.oef"));
+        const QByteArray Effect = TestFiles::ReadBytes(QStringLiteral(ORV_COMPILE_FIXTURES "/twovertex.oef"));
         QVERIFY(!Effect.isEmpty());
         const SRun Run = Compile(QString::fromLatin1(Effect), eDocOEFGLSLES, eCompileFlagProfile);
         QCOMPARE(Run.iCompiled, 1);
@@ -387,13 +387,13 @@ private slots:
     void customCommandLine()
     {
         const QString Source = m_Work.filePath(QStringLiteral("custom.fsh"));
-        QVERIFY(WriteFileBytes(Source, "void main()\n{\n#pragma script disasm custom listing\n}\n"));
+        QVERIFY(TestFiles::WriteBytes(Source, "void main()\n{\n#pragma script disasm custom listing\n}\n"));
         const QString OutputBase = m_Work.filePath(QStringLiteral("out/custom"));
         QVERIFY(QDir().mkpath(QFileInfo(OutputBase).path()));
         const QByteArray CommandLine = "\"" + QFile::encodeName(ScriptedCompilerPath()) + "\" \"" +
                                        QFile::encodeName(Source) + "\" \"" + QFile::encodeName(OutputBase) +
                                        "\" -f -profile -disasm";
-        const SRun Run = Compile(QString::fromLatin1(ReadFileBytes(Source)), eDocGLSLESFragment, 0, CommandLine);
+        const SRun Run = Compile(QString::fromLatin1(TestFiles::ReadBytes(Source)), eDocGLSLESFragment, 0, CommandLine);
         QCOMPARE(Run.Result.Status, eCompileSuccess);
         // The custom line is run as the user wrote it and the files are read from its third item.
         QCOMPARE(Runs().value(0), (QStringList{Source, OutputBase, "-f", "-profile", "-disasm"}));
@@ -409,9 +409,9 @@ private slots:
     void customCommandLineWithoutOutputBase()
     {
         const QString Source = m_Work.filePath(QStringLiteral("nobase.fsh"));
-        QVERIFY(WriteFileBytes(Source, "void main() {}\n"));
-        QVERIFY(WriteFileBytes(QDir::current().filePath(QStringLiteral(".prof")), "line: 1, count: 9\n"));
-        QVERIFY(WriteFileBytes(QDir::current().filePath(QStringLiteral(".disasm")), "not ours"));
+        QVERIFY(TestFiles::WriteBytes(Source, "void main() {}\n"));
+        QVERIFY(TestFiles::WriteBytes(QDir::current().filePath(QStringLiteral(".prof")), "line: 1, count: 9\n"));
+        QVERIFY(TestFiles::WriteBytes(QDir::current().filePath(QStringLiteral(".disasm")), "not ours"));
         const QByteArray CommandLine = "\"" + QFile::encodeName(ScriptedCompilerPath()) + "\" \"" +
                                        QFile::encodeName(Source) + "\" -f -profile -disasm";
         const SRun Run = Compile(QStringLiteral("void main() {}\n"), eDocGLSLESFragment, 0, CommandLine);
@@ -419,15 +419,15 @@ private slots:
         QCOMPARE(LogText(Run.Result), QStringLiteral("Fragment Shader: Compile succeeded.\n"));
         QCOMPARE(Run.Result.LineCycles.size(), 0u);
         QVERIFY(Run.Result.Profiles[0].Disassembly.empty());
-        QCOMPARE(ReadFileBytes(QDir::current().filePath(QStringLiteral(".prof"))), QByteArray("line: 1, count: 9\n"));
-        QCOMPARE(ReadFileBytes(QDir::current().filePath(QStringLiteral(".disasm"))), QByteArray("not ours"));
+        QCOMPARE(TestFiles::ReadBytes(QDir::current().filePath(QStringLiteral(".prof"))), QByteArray("line: 1, count: 9\n"));
+        QCOMPARE(TestFiles::ReadBytes(QDir::current().filePath(QStringLiteral(".disasm"))), QByteArray("not ours"));
         QFile::remove(QDir::current().filePath(QStringLiteral(".prof")));
         QFile::remove(QDir::current().filePath(QStringLiteral(".disasm")));
     }
 
     void customCommandLineForEffects()
     {
-        const QByteArray Effect = ReadFileBytes(QStringLiteral(ORV_COMPILE_FIXTURES "/twovertex.oef"));
+        const QByteArray Effect = TestFiles::ReadBytes(QStringLiteral(ORV_COMPILE_FIXTURES "/twovertex.oef"));
         const QByteArray CommandLine = "\"" + QFile::encodeName(ScriptedCompilerPath()) + "\" <OEFShaders> -nowarn -disasm";
         const SRun Run = Compile(QString::fromLatin1(Effect), eDocOEFGLSLES, 0, CommandLine);
         const QString Base = QDir(PrivateFolder()).filePath(kPanelBase);

@@ -38,7 +38,7 @@ pid_t WaitForPidFile(const QString& Path)
     Timer.start();
     while (Pid <= 0 && Timer.elapsed() < 10000)
     {
-        Pid = pid_t(ReadFileBytes(Path).trimmed().toLong());
+        Pid = pid_t(TestFiles::ReadBytes(Path).trimmed().toLong());
         if (Pid <= 0)
             QThread::msleep(5);
     }
@@ -198,7 +198,7 @@ private slots:
         CORVTString Output;
         QCOMPARE(Runner.RunCommandLine(Command(QStringLiteral("--pidfile \"%1\" --hang").arg(PidFile)), Output),
                  eCompileCancelled);
-        const pid_t Pid = pid_t(ReadFileBytes(PidFile).trimmed().toLong());
+        const pid_t Pid = pid_t(TestFiles::ReadBytes(PidFile).trimmed().toLong());
         if (Pid > 0)
             QVERIFY(!ProcessExists(Pid));
     }
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(Runner.RunCommandLine(Command(QStringLiteral("--pidfile \"%1\" --out x --hang").arg(PidFile)), Output),
                  eCompileNotRun);
         QCOMPARE(QByteArray(Output.c_str()), QByteArray("x") + kFailed);
-        const pid_t Pid = pid_t(ReadFileBytes(PidFile).trimmed().toLong());
+        const pid_t Pid = pid_t(TestFiles::ReadBytes(PidFile).trimmed().toLong());
         QVERIFY(Pid > 0);
         QVERIFY(!ProcessExists(Pid));
     }
@@ -256,7 +256,7 @@ private slots:
         QFETCH(QByteArray, Content);
         QTemporaryDir Dir;
         const QString Path = Dir.filePath(QStringLiteral("file.bin"));
-        QVERIFY(WriteFileBytes(Path, Content));
+        QVERIFY(TestFiles::WriteBytes(Path, Content));
 
         uint8_t* pBuffer = nullptr;
         uint32_t uiSize = 99;
@@ -284,7 +284,7 @@ private slots:
         QFETCH(QString, Reason);
         QTemporaryDir Dir;
         QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("folder")));
-        QVERIFY(WriteFileBytes(Dir.filePath(QStringLiteral("plain.txt")), "x"));
+        QVERIFY(TestFiles::WriteBytes(Dir.filePath(QStringLiteral("plain.txt")), "x"));
         const QByteArray Path = QFile::encodeName(Dir.filePath(Name));
 
         uint8_t* pBuffer = reinterpret_cast<uint8_t*>(this);
@@ -301,7 +301,7 @@ private slots:
     {
         QTemporaryDir Dir;
         const QString Path = Dir.filePath(QStringLiteral("shader.fsh"));
-        QVERIFY(WriteFileBytes(Path, "old content that is longer than the new one\n"));
+        QVERIFY(TestFiles::WriteBytes(Path, "old content that is longer than the new one\n"));
         QVERIFY(QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
 
         CORVTString Error;
@@ -309,7 +309,7 @@ private slots:
         QVERIFY(WriteWholeFile(CORVTString(QFile::encodeName(Path).constData()), Content.constData(),
                                uint32_t(Content.size()), Error));
         QVERIFY(Error.empty());
-        QCOMPARE(ReadFileBytes(Path), Content);
+        QCOMPARE(TestFiles::ReadBytes(Path), Content);
         struct stat Stat;
         QCOMPARE(stat(QFile::encodeName(Path).constData(), &Stat), 0);
         QCOMPARE(Stat.st_mode & 07777, mode_t(0640));
@@ -328,12 +328,12 @@ private slots:
         QTemporaryDir Dir;
         const QString Target = Dir.filePath(QStringLiteral("real.vsh"));
         const QString Link = Dir.filePath(QStringLiteral("link.vsh"));
-        QVERIFY(WriteFileBytes(Target, "old"));
+        QVERIFY(TestFiles::WriteBytes(Target, "old"));
         QVERIFY(QFile::link(Target, Link));
         CORVTString Error;
         QVERIFY(WriteWholeFile(CORVTString(QFile::encodeName(Link).constData()), "new", 3, Error));
         QVERIFY(QFileInfo(Link).isSymLink());
-        QCOMPARE(ReadFileBytes(Target), QByteArray("new"));
+        QCOMPARE(TestFiles::ReadBytes(Target), QByteArray("new"));
     }
 
     void writeWholeFileCannotOpen_data()
@@ -350,13 +350,13 @@ private slots:
         QFETCH(QString, Reason);
         QTemporaryDir Dir;
         QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("folder")));
-        QVERIFY(WriteFileBytes(Dir.filePath(QStringLiteral("plain.txt")), "keep"));
+        QVERIFY(TestFiles::WriteBytes(Dir.filePath(QStringLiteral("plain.txt")), "keep"));
         const QByteArray Path = QFile::encodeName(Dir.filePath(Name));
         CORVTString Error;
         QVERIFY(!WriteWholeFile(CORVTString(Path.constData()), "data", 4, Error));
         QCOMPARE(QString::fromLocal8Bit(Error.c_str()),
                  QStringLiteral("Failed to save file: %1\nReason: %2").arg(QString::fromLocal8Bit(Path), Reason));
-        QCOMPARE(ReadFileBytes(Dir.filePath(QStringLiteral("plain.txt"))), QByteArray("keep"));
+        QCOMPARE(TestFiles::ReadBytes(Dir.filePath(QStringLiteral("plain.txt"))), QByteArray("keep"));
     }
 
     // A full disk, played by a child process with a file-size limit: the old file stays as it was.
@@ -365,7 +365,7 @@ private slots:
         QTemporaryDir Dir;
         const QString Path = Dir.filePath(QStringLiteral("doc.fsh"));
         const QByteArray Old("the old content stays\n");
-        QVERIFY(WriteFileBytes(Path, Old));
+        QVERIFY(TestFiles::WriteBytes(Path, Old));
         const QByteArray Encoded = QFile::encodeName(Path);
         MessageTextS(0); // build the table before the fork
 
@@ -397,7 +397,7 @@ private slots:
         QVERIFY(WIFEXITED(iStatus));
         QCOMPARE(WEXITSTATUS(iStatus), 1);
         QCOMPARE(Message, "Error while writing file:" + Encoded);
-        QCOMPARE(ReadFileBytes(Path), Old);
+        QCOMPARE(TestFiles::ReadBytes(Path), Old);
         QCOMPARE(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("doc.fsh")});
     }

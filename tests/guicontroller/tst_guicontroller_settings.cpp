@@ -15,19 +15,6 @@ using namespace PrefsTest;
 
 namespace
 {
-QString Str(const CORVTString& Text)
-{
-    return QString::fromUtf8(Text.c_str(), Text.size());
-}
-
-QStringList Items(const CORVTArray<CORVTString>& Array)
-{
-    QStringList List;
-    for (uint32_t i = 0; i < Array.size(); ++i)
-        List << Str(Array[i]);
-    return List;
-}
-
 QString File()
 {
     return FileOf(Settings::ApplicationName);
@@ -209,7 +196,7 @@ void TestGUIControllerSettings::damagedFileStartsWithDefaults()
     SWindow Window;
     Controller.SaveWindowState(&Window.Window);
     Controller.RestoreWindowState(&Window.Window);
-    QCOMPARE(ReadAll(File()), Damaged);
+    QCOMPARE(TestFiles::ReadBytes(File()), Damaged);
 }
 
 QTEST_MAIN(TestGUIControllerSettings)

@@ -13,6 +13,7 @@
 #include "highlight/syntaxelement.h"
 #include "highlighttestsupport.h"
 #include "literalhighlighter.h"
+#include "testfiles.h"
 
 using namespace HighlightRules;
 
@@ -263,14 +264,6 @@ QStringList CorpusFiles()
     return Files;
 }
 
-QString ReadFile(const QString& Path)
-{
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(File.readAll());
-}
-
 // Words and pieces that sit on the edges of the rules.
 QStringList Tokens()
 {
@@ -362,7 +355,7 @@ void CHighlightEngineTest::differential_data()
     QStringList CorpusLines;
     for (const QString& Path : Files)
     {
-        const QStringList Lines = BlocksOf(ReadFile(Path));
+        const QStringList Lines = BlocksOf(TestFiles::ReadUtf8(Path));
         CorpusLines += Lines;
         QTest::newRow(qPrintable(QFileInfo(Path).fileName())) << Lines << QList<int>();
         QStringList MutatedLines;

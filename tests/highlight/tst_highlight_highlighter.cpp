@@ -22,6 +22,7 @@
 #include "highlight/syntaxelement.h"
 #include "highlight/textblockoefdata.h"
 #include "literalhighlighter.h"
+#include "testfiles.h"
 
 namespace
 {
@@ -73,12 +74,6 @@ QString Compare(const QTextDocument& Ours, const QTextDocument& Literal, bool bB
             return Where + QStringLiteral("background %1, literal %2").arg(BackgroundOf(A), BackgroundOf(B));
     }
     return QString();
-}
-
-QString ReadFile(const QString& Path)
-{
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
 }
 
 uint32_t TypeOfFile(const QString& Path, const QString& Text)
@@ -174,7 +169,7 @@ struct SLoadedPair
 // The file repeated until it is a good deal longer than what is highlighted at once.
 QString LongText(const QString& Path)
 {
-    const QString Unit = ReadFile(Path);
+    const QString Unit = TestFiles::ReadUtf8(Path);
     const int iWanted = CShaderHighlighter::ImmediateLineCount() * 3;
     QString Text;
     while (Text.count(QLatin1Char('\n')) < iWanted)
@@ -211,7 +206,7 @@ void CShaderHighlighterTest::filesMatchLiteral_data()
 void CShaderHighlighterTest::filesMatchLiteral()
 {
     QFETCH(QString, Path);
-    const QString Text = ReadFile(Path);
+    const QString Text = TestFiles::ReadUtf8(Path);
     const SPair Pair(Text, TypeOfFile(Path, Text));
     const QString Difference = Compare(*Pair.pOurs, *Pair.pLiteral, true);
     QVERIFY2(Difference.isEmpty(), qPrintable(Difference));
@@ -226,7 +221,7 @@ void CShaderHighlighterTest::editsMatchLiteral()
     } const Files[] = {{"skinning.vsh", eDocGLSLESVertex}, {"reduce.cl", eDocOpenCLKernel}, {"bloom.oef", eDocOEFGLSLES}};
     for (const auto& File : Files)
     {
-        SPair Pair(ReadFile(QFINDTESTDATA(QStringLiteral("input/") + File.pFile)), File.uiType);
+        SPair Pair(TestFiles::ReadUtf8(QFINDTESTDATA(QStringLiteral("input/") + File.pFile)), File.uiType);
         const auto Check = [&](const char* pStep) {
             const QString Difference = Compare(*Pair.pOurs, *Pair.pLiteral, false);
             QVERIFY2(Difference.isEmpty(), qPrintable(QStringLiteral("%1, %2: %3").arg(File.pFile, pStep, Difference)));
@@ -353,7 +348,7 @@ void CShaderHighlighterTest::longLoadHighlightsAScreenfulFirst()
 
 void CShaderHighlighterTest::editsWhileLinesArePending()
 {
-    const QString Unit = ReadFile(QFINDTESTDATA("input/skinning.vsh"));
+    const QString Unit = TestFiles::ReadUtf8(QFINDTESTDATA("input/skinning.vsh"));
     SLoadedPair Pair(eDocGLSLESVertex);
     Pair.Load(LongText(QFINDTESTDATA("input/skinning.vsh")));
     QVERIFY(Pair.pOurHighlighter->IsHighlightPending());

@@ -9,6 +9,7 @@
 
 #include "doctypes/shaderdoctype.h"
 #include "highlighttestsupport.h"
+#include "testfiles.h"
 
 namespace
 {
@@ -22,12 +23,6 @@ uint32_t TypeOfInput(const QString& Path, const QString& Text)
     if (Extension == QLatin1String("oef"))
         return DetectDocumentType(Text.toLocal8Bit().constData(), CORVTString("oef"));
     return Types.value(Extension, eDocPlainText);
-}
-
-QString ReadText(const QString& Path)
-{
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
 }
 } // namespace
 
@@ -53,7 +48,7 @@ void CHighlightReferenceTest::reference_data()
 void CHighlightReferenceTest::reference()
 {
     QFETCH(QString, InputPath);
-    const QString Text = ReadText(InputPath);
+    const QString Text = TestFiles::ReadUtf8(InputPath);
     const QStringList Lines = BlocksOf(Text);
     const QString Actual = SpansOfDocument(Lines, HighlightWithEngine(Lines, TypeOfInput(InputPath, Text))) +
                            QLatin1Char('\n');

@@ -11,6 +11,7 @@
 #include "highlight/shaderhighlightcontroller.h"
 #include "highlight/syntaxelement.h"
 #include "prefs/orvpreferences.h"
+#include "testfiles.h"
 
 using namespace HighlightRules;
 
@@ -34,8 +35,7 @@ void WritePreferences(const QByteArray& Body)
 
 QByteArray ReadPreferences()
 {
-    QFile File(PreferencePath());
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    return TestFiles::ReadBytes(PreferencePath());
 }
 
 QRgb Foreground(const QTextCharFormat& Format)

@@ -1,16 +1,20 @@
 #pragma once
 // Small helpers shared by the preference tests: the file behind an application name, whole-file
-// reads and writes, and a fresh start without any preference file.
+// writes into a folder that may not exist yet, and a fresh start without any preference file.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include "core/orvtarray.h"
+#include "core/orvtstring.h"
 #include "prefs/orvpreferenceslinux.h"
+#include "testfiles.h"
 
 namespace PrefsTest
 {
@@ -37,19 +41,11 @@ inline QString FileOf(const char* pAppName)
     return CORVPreferencesLinux::FilePath(CORVTString(pAppName), 0);
 }
 
-inline QByteArray ReadAll(const QString& Path)
-{
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return File.readAll();
-}
-
+// Writes the whole file, creating its folder first.
 inline bool WriteAll(const QString& Path, const QByteArray& Bytes)
 {
     QDir().mkpath(QFileInfo(Path).absolutePath());
-    QFile File(Path);
-    return File.open(QIODevice::WriteOnly | QIODevice::Truncate) && File.write(Bytes) == Bytes.size();
+    return TestFiles::WriteBytes(Path, Bytes);
 }
 
 // Removes the whole "Quennel" folder (and anything a test put in its place).
@@ -61,6 +57,20 @@ inline void RemoveAllPreferences()
         QDir(Folder).removeRecursively();
     else if (Info.exists() || Info.isSymLink())
         QFile::remove(Folder);
+}
+
+// Texts of the store as Qt strings, for comparisons that print readably.
+inline QString Str(const CORVTString& Text)
+{
+    return QString::fromUtf8(Text.c_str(), Text.size());
+}
+
+inline QStringList Items(const CORVTArray<CORVTString>& Array)
+{
+    QStringList List;
+    for (uint32_t i = 0; i < Array.size(); ++i)
+        List << Str(Array[i]);
+    return List;
 }
 
 // A property list with the given body inside the root dictionary, one line per part.

@@ -12,11 +12,6 @@ using namespace PrefsTest;
 
 namespace
 {
-QString Str(const CORVTString& Text)
-{
-    return QString::fromUtf8(Text.c_str(), Text.size());
-}
-
 CORVTString Cstr(const QString& Text)
 {
     return CORVTString(Text.toUtf8().constData());
@@ -30,7 +25,7 @@ QString File()
 // The keys of one group of the saved file, in file order ("Editor/TabSpaceSize", ...).
 QStringList KeysInFile(const QString& Wanted)
 {
-    QXmlStreamReader Reader(ReadAll(File()));
+    QXmlStreamReader Reader(TestFiles::ReadBytes(File()));
     QStringList Keys;
     QString LastTopKey;
     QString CurrentGroup;
@@ -265,7 +260,7 @@ void TestPrefsSettings::writeOrder()
     QCOMPARE(KeysInFile("Output"), (QStringList{"Output/ShouldFormat", "Output/Error", "Output/Warning"}));
     QCOMPARE(KeysInFile("Compiler"),
              (QStringList{"Compiler/GLSLES", "Compiler/TempDirectory", "Compiler/AutoCompile", "Compiler/CompilerSelection"}));
-    QVERIFY(ReadAll(File()).indexOf("<key>Output</key>") < ReadAll(File()).indexOf("<key>Compiler</key>"));
+    QVERIFY(TestFiles::ReadBytes(File()).indexOf("<key>Output</key>") < TestFiles::ReadBytes(File()).indexOf("<key>Compiler</key>"));
     Settings::SGeneral General;
     Settings::SaveGeneral(Store.Preferences, General, Settings::eGeneralAll, General);
     QCOMPARE(KeysInFile("General"), (QStringList{"General/OpenLastTabs", "General/CompileOutputPath",
@@ -319,7 +314,7 @@ void TestPrefsSettings::storedValuesRoundTrip()
     const Settings::SCompiler Compiler = Settings::LoadCompiler(Reader.Preferences);
     QCOMPARE(Compiler.CompilerSelection, 5);
     QCOMPARE(Str(Compiler.TempDirectory), QString("/var/tmp/"));
-    QVERIFY(ReadAll(File()).contains("<integer>-3866625</integer>"));
+    QVERIFY(TestFiles::ReadBytes(File()).contains("<integer>-3866625</integer>"));
 }
 
 void TestPrefsSettings::wrongTypesGiveDefaults()
@@ -361,7 +356,7 @@ void TestPrefsSettings::damagedFileGivesDefaults()
     Settings::SEditor Current;
     QVERIFY(!Settings::SaveEditor(Store.Preferences, Editor, Settings::eEditorTabSpaceSize, Current));
     QCOMPARE(Current.TabSpaceSize, 2); // the record takes the change even though the file cannot
-    QCOMPARE(ReadAll(File()), Damaged);
+    QCOMPARE(TestFiles::ReadBytes(File()), Damaged);
 }
 
 QTEST_APPLESS_MAIN(TestPrefsSettings)

@@ -34,19 +34,6 @@ const QByteArray s_Template =
 
 const char s_WarningPrefix[] = "..\\..\\..\\..\\Common\\ORVPreferences\\ORVPreferences\n";
 
-QString Str(const CORVTString& Text)
-{
-    return QString::fromUtf8(Text.c_str(), Text.size());
-}
-
-QStringList Items(const CORVTArray<CORVTString>& Array)
-{
-    QStringList List;
-    for (uint32_t i = 0; i < Array.size(); ++i)
-        List << Str(Array[i]);
-    return List;
-}
-
 CORVTArray<CORVTString> ArrayOf(const QStringList& List)
 {
     CORVTArray<CORVTString> Array;
@@ -158,18 +145,18 @@ void TestPrefsStore::missingFileIsCreatedFromTemplate()
     const SLoaded Result = LoadInto(Preferences);
     QVERIFY(Result.bLoaded);
     QCOMPARE(Result.Error, QString());
-    QCOMPARE(ReadAll(Path), s_Template);
+    QCOMPARE(TestFiles::ReadBytes(Path), s_Template);
     QVERIFY(!Preferences.IsModified());
     QVERIFY(!Preferences.Exists("anything"));
 
     // Nothing is rewritten until a write is saved.
     QVERIFY(Preferences.Save(false));
-    QCOMPARE(ReadAll(Path), s_Template);
+    QCOMPARE(TestFiles::ReadBytes(Path), s_Template);
     QCOMPARE(Preferences.SetInt("General/Answer", 42), int(CORVPreferences::SUCCESS));
     QVERIFY(Preferences.IsModified());
     QVERIFY(Preferences.Save(false));
     QVERIFY(!Preferences.IsModified());
-    const QByteArray Saved = ReadAll(Path);
+    const QByteArray Saved = TestFiles::ReadBytes(Path);
     QVERIFY2(Saved.contains("<key>Answer</key>") && Saved.contains("<integer>42</integer>"), Saved.constData());
     QVERIFY2(Saved.contains("-//Apple Computer//DTD PLIST 1.0//EN"), "the document type declaration is kept");
 
@@ -332,7 +319,7 @@ void TestPrefsStore::writesKeepTheStoredElementName()
 
     QCOMPARE(Preferences.SetInt("Bits", static_cast<int>(0xFFFF0000u)), int(CORVPreferences::SUCCESS));
     QVERIFY(Preferences.Save(false));
-    const QByteArray Saved = ReadAll(FileOf(s_App));
+    const QByteArray Saved = TestFiles::ReadBytes(FileOf(s_App));
     QVERIFY2(Saved.contains("<string>-65536</string>") && Saved.contains("<true />") &&
                  Saved.contains("<integer>-65536</integer>"),
              Saved.constData());
@@ -370,7 +357,7 @@ void TestPrefsStore::arrays()
     QCOMPARE(Preferences.SetArray("List/Empty", CORVTArray<CORVTString>()), int(CORVPreferences::SUCCESS));
     QCOMPARE(Preferences.SetArray("List/Items", ArrayOf({"one", "", "three"})), int(CORVPreferences::SUCCESS));
     QVERIFY(Preferences.Save(false));
-    QVERIFY2(ReadAll(FileOf(s_App)).contains("<array />"), "an empty list stays as an empty array");
+    QVERIFY2(TestFiles::ReadBytes(FileOf(s_App)).contains("<array />"), "an empty list stays as an empty array");
 
     CORVPreferences Reloaded(s_App, 0);
     QVERIFY(LoadInto(Reloaded).bLoaded);
@@ -458,7 +445,7 @@ void TestPrefsStore::repairAndValidation()
     int iValue = 0;
     Preferences.GetInt("A", iValue, -1);
     QCOMPARE(iValue, valueOfA);
-    QCOMPARE(ReadAll(FileOf(s_App)), content);
+    QCOMPARE(TestFiles::ReadBytes(FileOf(s_App)), content);
 
     if (loaded) {
         // A repaired document is written whole on the next save and loads cleanly afterwards.
@@ -519,7 +506,7 @@ void TestPrefsStore::failedLoadUsesDefaultsAndKeepsFile()
     QVERIFY(!Preferences.Exists("A"));
     QVERIFY(!Preferences.Save(true));
     if (obstacle == "content")
-        QCOMPARE(ReadAll(Path), Damaged);
+        QCOMPARE(TestFiles::ReadBytes(Path), Damaged);
 }
 
 void TestPrefsStore::recreatedDictionaryKeepsForeignContent()
@@ -532,7 +519,7 @@ void TestPrefsStore::recreatedDictionaryKeepsForeignContent()
     QCOMPARE(Preferences.SetString("K", "new"), int(CORVPreferences::SUCCESS));
     QVERIFY(Preferences.Save(false));
 
-    const QByteArray Saved = ReadAll(FileOf(s_App));
+    const QByteArray Saved = TestFiles::ReadBytes(FileOf(s_App));
     QVERIFY2(Saved.indexOf("<dict>") < Saved.indexOf("<array>") && Saved.contains("<string>old</string>"), Saved.constData());
     CORVPreferences Again(s_App, 0);
     QVERIFY(LoadInto(Again).bLoaded);
@@ -600,7 +587,7 @@ void TestPrefsStore::binaryEncoding()
     // (the printer writes line feeds inside a text as character references).
     const QByteArray Base64 = Bytes.toBase64();
     const QByteArray Expected = "<data>" + Base64.left(72) + "&#x0A;" + Base64.mid(72) + "&#x0A;</data>";
-    const QByteArray Saved = ReadAll(FileOf(s_App));
+    const QByteArray Saved = TestFiles::ReadBytes(FileOf(s_App));
     QVERIFY2(Saved.contains(Expected), Saved.constData());
 
     // Round trips of sizes around the encoder's block of 65536 bytes.
@@ -697,9 +684,9 @@ void TestPrefsStore::saveWritesOnlyWhenModifiedOrForced()
     CORVPreferences Preferences(s_App, 0);
     QVERIFY(LoadInto(Preferences).bLoaded);
     QVERIFY(Preferences.Save(false));
-    QCOMPARE(ReadAll(FileOf(s_App)), s_Template);
+    QCOMPARE(TestFiles::ReadBytes(FileOf(s_App)), s_Template);
     QVERIFY(Preferences.Save(true));
-    const QByteArray Forced = ReadAll(FileOf(s_App));
+    const QByteArray Forced = TestFiles::ReadBytes(FileOf(s_App));
     QVERIFY(Forced != s_Template);
     QVERIFY2(Forced.startsWith("<?xml") && Forced.contains("<plist version=\"1.0\">") && Forced.contains("<dict />"), Forced.constData());
     QVERIFY(!QFileInfo::exists(FileOf(s_App) + ".tmp"));
@@ -732,7 +719,7 @@ void TestPrefsStore::saveReplacesTheFileInOneStep()
     QCOMPARE(::stat(QFile::encodeName(Path).constData(), &After), 0);
     QVERIFY(After.st_ino != Before.st_ino);
     QCOMPARE(After.st_mode & 0777, 0600u); // the user's permissions survive the replacement
-    QVERIFY(ReadAll(Path).contains("<string>value</string>"));
+    QVERIFY(TestFiles::ReadBytes(Path).contains("<string>value</string>"));
     QVERIFY(!QFileInfo::exists(Path + ".tmp"));
 }
 
@@ -743,14 +730,14 @@ void TestPrefsStore::failedSaveKeepsFileAndModifiedFlag()
     QVERIFY(LoadInto(Preferences).bLoaded);
     QCOMPARE(Preferences.SetInt("Kept", 1), int(CORVPreferences::SUCCESS));
     QVERIFY(Preferences.Save(false));
-    const QByteArray Before = ReadAll(Path);
+    const QByteArray Before = TestFiles::ReadBytes(Path);
 
     // The temporary file cannot be created: a folder stands where it would go.
     QVERIFY(QDir().mkpath(Path + ".tmp"));
     QCOMPARE(Preferences.SetInt("Lost", 2), int(CORVPreferences::SUCCESS));
     QVERIFY(!Preferences.Save(false));
     QVERIFY(Preferences.IsModified());
-    QCOMPARE(ReadAll(Path), Before);
+    QCOMPARE(TestFiles::ReadBytes(Path), Before);
 
     // Once the obstacle is gone, the pending change is still there to be saved.
     QVERIFY(QDir(Path + ".tmp").removeRecursively());
@@ -772,7 +759,7 @@ void TestPrefsStore::diskFullSaveKeepsFileAndModifiedFlag()
         QCOMPARE(Preferences.SetString("Old", "a value that makes the file longer than the limit below"), int(CORVPreferences::SUCCESS));
         QVERIFY(Preferences.Save(false));
     }
-    const QByteArray Before = ReadAll(Path);
+    const QByteArray Before = TestFiles::ReadBytes(Path);
     QVERIFY(Before.size() > 300);
 
     // The child may write at most 300 bytes per file, like a disk that is full; the exit code
@@ -799,7 +786,7 @@ void TestPrefsStore::diskFullSaveKeepsFileAndModifiedFlag()
     QCOMPARE(::waitpid(Child, &iStatus, 0), Child);
     QVERIFY(WIFEXITED(iStatus));
     QCOMPARE(WEXITSTATUS(iStatus), 0);
-    QCOMPARE(ReadAll(Path), Before);
+    QCOMPARE(TestFiles::ReadBytes(Path), Before);
     QVERIFY(!QFileInfo::exists(Path + ".tmp"));
 }
 

@@ -9,6 +9,7 @@
 #include "compile/compileresult.h"
 #include "compile/shadereditcontroller.h"
 #include "core/orvthash.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -18,8 +19,7 @@ namespace {
 
 QString Fixture(const QString &name)
 {
-    QFile file(FixturePath(name));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    return TestFiles::ReadUtf8(FixturePath(name));
 }
 
 struct Delivered {
