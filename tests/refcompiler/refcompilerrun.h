@@ -24,6 +24,14 @@ struct RefCompilerRun {
     QStringList Diagnostics() const;
 };
 
+// The statistics labels of the performance estimate, as Statistic() takes them.
+inline const QString kCycle = QStringLiteral("Cycle count:                ");
+inline const QString kAverage = QStringLiteral("Average cycle count:        ");
+inline const QString kWorst = QStringLiteral("Worst   cycle count:        ");
+inline const QString kTemporaries = QStringLiteral("Temporary registers used:   ");
+inline const QString kAttributes = QStringLiteral("Primary attributes used:    ");
+inline const QString kTextureReads = QStringLiteral("Non-dependent texture reads:");
+
 QString RefCompilerPath(const QString &name = QStringLiteral("glslcompiler_lark1"));
 QString FixturePath(const QString &name);
 

@@ -72,13 +72,6 @@ int SourceLineCount(const QString &fixture)
     return file.readAll().count('\n');
 }
 
-const QString kCycle = QStringLiteral("Cycle count:                ");
-const QString kAverage = QStringLiteral("Average cycle count:        ");
-const QString kWorst = QStringLiteral("Worst   cycle count:        ");
-const QString kTemporaries = QStringLiteral("Temporary registers used:   ");
-const QString kAttributes = QStringLiteral("Primary attributes used:    ");
-const QString kTextureReads = QStringLiteral("Non-dependent texture reads:");
-
 } // namespace
 
 class TestRefCompiler : public QObject {

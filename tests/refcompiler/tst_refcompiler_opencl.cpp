@@ -8,17 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-const QString kCycle = QStringLiteral("Cycle count:                ");
-const QString kAverage = QStringLiteral("Average cycle count:        ");
-const QString kWorst = QStringLiteral("Worst   cycle count:        ");
-const QString kAttributes = QStringLiteral("Primary attributes used:    ");
-const QString kTextureReads = QStringLiteral("Non-dependent texture reads:");
-const QString kTemporaries = QStringLiteral("Temporary registers used:   ");
-
-} // namespace
-
 class TestRefCompilerOpenCL : public QObject {
     Q_OBJECT
 
