@@ -612,16 +612,22 @@ private:
                     aggregate->getType(), producesValue);
     }
 
+    // The test of an if, loop or switch: a branch on the condition's value.
+    static void SetBranchTest(Instr &instr, int line, const Value &condition)
+    {
+        instr.line = line;
+        instr.cls = OpClass::Branch;
+        instr.op = condition.name;
+        if (condition.entity >= 0)
+            instr.uses.push_back(condition.entity);
+    }
+
     void Selection(TIntermSelection *selection, Block &out)
     {
         const Value condition = Expression(selection->getCondition(), out);
         Item item;
         item.kind = Item::Kind::If;
-        item.instr.line = Line(selection);
-        item.instr.cls = OpClass::Branch;
-        item.instr.op = condition.name;
-        if (condition.entity >= 0)
-            item.instr.uses.push_back(condition.entity);
+        SetBranchTest(item.instr, Line(selection), condition);
         item.blocks.resize(2);
         Expression(selection->getTrueBlock(), item.blocks[0]);
         Expression(selection->getFalseBlock(), item.blocks[1]);
@@ -724,11 +730,7 @@ private:
         Value condition{"true"};
         if (loop->getTest())
             condition = Expression(loop->getTest(), item.blocks[1]);
-        item.instr.line = Line(loop->getTest() ? static_cast<TIntermNode *>(loop->getTest()) : loop);
-        item.instr.cls = OpClass::Branch;
-        item.instr.op = condition.name;
-        if (condition.entity >= 0)
-            item.instr.uses.push_back(condition.entity);
+        SetBranchTest(item.instr, Line(loop->getTest() ? static_cast<TIntermNode *>(loop->getTest()) : loop), condition);
         out.push_back(std::move(item));
     }
 
@@ -737,11 +739,7 @@ private:
         const Value condition = Expression(node->getCondition(), out);
         Item item;
         item.kind = Item::Kind::Switch;
-        item.instr.line = Line(node);
-        item.instr.cls = OpClass::Branch;
-        item.instr.op = condition.name;
-        if (condition.entity >= 0)
-            item.instr.uses.push_back(condition.entity);
+        SetBranchTest(item.instr, Line(node), condition);
         if (TIntermAggregate *body = node->getBody()) {
             for (TIntermNode *child : body->getSequence()) {
                 TIntermBranch *branch = child->getAsBranchNode();
