@@ -432,6 +432,9 @@ void ORVShaderEditorWindow::OnEndCompiling()
     SCompileState& State = m_CompileStates[m_DeliveredPanel];
     State.iRunning = qMax(0, State.iRunning - 1);
     State.Text = CompileStatusText(Result, State.Started.isValid() ? State.Started.elapsed() : 0);
+    // With QT_LOGGING_RULES="orv.shell.window.info=true" every result's summary is also written to
+    // the standard error, so scripts and the installation test can see what a started editor did.
+    qCInfo(lcWindow).noquote() << "compile status:" << State.Text;
     ShowCompileStatus();
 }
 
