@@ -4,11 +4,6 @@
 
 namespace {
 
-QString FromLocal8Bit(const CORVTString& Text)
-{
-    return QString::fromLocal8Bit(Text.c_str(), qsizetype(Text.size()));
-}
-
 // Whole counts as QLabel::setNum(int) shows them; a negative count was not reported.
 QString Count(int iValue)
 {
@@ -22,6 +17,11 @@ QString Cycles(float fValue)
 }
 
 } // namespace
+
+QString CompilerText(const CORVTString& Text)
+{
+    return QString::fromLocal8Bit(Text.c_str(), qsizetype(Text.size()));
+}
 
 const QString& ProfileFigureCaption(EProfileFigure eFigure)
 {
@@ -72,8 +72,8 @@ QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader)
     };
     Add(eFigurePerLineCycleTotal, Count(Profile.PerLineCycleTotal));
     Add(eFigureEmulatedCycleTotal, CycleRange);
-    Add(eFigureCompiler, FromLocal8Bit(Result.Compiler));
-    Add(eFigureVersion, FromLocal8Bit(Result.Version));
+    Add(eFigureCompiler, CompilerText(Result.Compiler));
+    Add(eFigureVersion, CompilerText(Result.Version));
     Add(eFigureEmulatedCycles, Cycles(Profile.EmulatedCycles));
     if (bWorstCase)
         Add(eFigureEmulatedCyclesWorst, Cycles(Profile.EmulatedCyclesWorst));

@@ -34,6 +34,10 @@ struct SProfileFigure
 
 const QString& ProfileFigureCaption(EProfileFigure eFigure);
 
+// A text of a compile result as the compiler wrote it (a shader name, the compiler, the version,
+// a disassembly), in the local 8-bit encoding.
+QString CompilerText(const CORVTString& Text);
+
 // The text of a figure the compiler did not report.
 const QString& ProfileFigureNotReported();
 

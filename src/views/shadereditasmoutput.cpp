@@ -1,6 +1,7 @@
 #include "views/shadereditasmoutput.h"
 
 #include "compile/compileresult.h"
+#include "views/profilefigures.h"
 
 #include "ui_shadereditasmoutput.h"
 
@@ -48,8 +49,7 @@ void CShaderEditASMOutput::OnCompileResults(const SCompileResult& Results)
 {
     m_Disassembly = CORVTArray<QString>();
     for (uint32_t i = 0; i < Results.Profiles.size(); ++i)
-        m_Disassembly.Append(QString::fromLocal8Bit(Results.Profiles[i].Disassembly.c_str(),
-                                                    qsizetype(Results.Profiles[i].Disassembly.size())));
+        m_Disassembly.Append(CompilerText(Results.Profiles[i].Disassembly));
 
     QComboBox* pCombo = m_pUi->ShaderSelectCombo;
     if (m_Disassembly.size() < 2) {
@@ -70,8 +70,7 @@ void CShaderEditASMOutput::OnCompileResults(const SCompileResult& Results)
     pCombo->clear();
     ShowSelector();
     for (uint32_t i = 0; i < Results.Profiles.size(); ++i)
-        pCombo->addItem(QString::fromLocal8Bit(Results.Profiles[i].Name.c_str(),
-                                               qsizetype(Results.Profiles[i].Name.size())));
+        pCombo->addItem(CompilerText(Results.Profiles[i].Name));
     pCombo->setCurrentIndex(0);
 }
 

@@ -9,11 +9,6 @@ namespace {
 // The worst-case row sits below "Emulated Cycles:" whenever it is shown.
 constexpr int WorstCaseRow = 3;
 
-QString FromLocal8Bit(const CORVTString& Text)
-{
-    return QString::fromLocal8Bit(Text.c_str(), qsizetype(Text.size()));
-}
-
 } // namespace
 
 CShaderEditProfileOutput::CShaderEditProfileOutput(QWidget* pParent)
@@ -132,7 +127,7 @@ void CShaderEditProfileOutput::OnCompileResults(const SCompileResult& Results)
         // Clearing reports index -1, which changes nothing; the first entry added then shows itself.
         pCombo->clear();
         for (uint32_t i = 0; i < Profiles.size(); ++i)
-            pCombo->addItem(FromLocal8Bit(Profiles[i].Name));
+            pCombo->addItem(CompilerText(Profiles[i].Name));
         pCombo->setCurrentIndex(0);
     }
 }
