@@ -163,7 +163,7 @@ uint32_t CORVTString::find_last_of(char ch, uint32_t uiOffset) const
 {
     if (uiOffset >= m_uiLength)
         return npos;
-    for (uint32_t i = m_uiLength - 1 - uiOffset + 1; i-- > 0;)
+    for (uint32_t i = m_uiLength - uiOffset; i-- > 0;)
         if (m_pBuffer[i] == ch)
             return i;
     return npos;
@@ -173,7 +173,7 @@ uint32_t CORVTString::find_last_of(const char* pSet, uint32_t uiOffset) const
 {
     if (!pSet || uiOffset >= m_uiLength)
         return npos;
-    for (uint32_t i = m_uiLength - 1 - uiOffset + 1; i-- > 0;)
+    for (uint32_t i = m_uiLength - uiOffset; i-- > 0;)
         if (m_pBuffer[i] != '\0' && std::strchr(pSet, m_pBuffer[i]))
             return i;
     return npos;
