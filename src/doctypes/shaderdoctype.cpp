@@ -28,9 +28,11 @@ const STypeTexts* FindType(uint32_t uiType)
     return nullptr;
 }
 
-bool Matches(const QRegularExpression& Pattern, const QString& Text)
+// Every match of Pattern contains Literal; the plain search for it is far quicker than the
+// expression on a long text that lacks it, which is the usual case for all but one pattern.
+bool Matches(const QRegularExpression& Pattern, QStringView Literal, const QString& Text)
 {
-    return Pattern.match(Text).hasMatch();
+    return Text.contains(Literal) && Pattern.match(Text).hasMatch();
 }
 } // namespace
 
@@ -75,10 +77,15 @@ EShaderDocType DetectDocumentType(const char* pText, const CORVTString& Extensio
     // Whole words, case-sensitive, anywhere in the text; "." stops at line ends, so a layout
     // qualifier and "in"/"out" must stand on one line.
     // e.g. "precision mediump float;"
-    static const QRegularExpression Precision[] = {
-        QRegularExpression(QStringLiteral("\\blowp\\b"), QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(QStringLiteral("\\bmediump\\b"), QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(QStringLiteral("\\bhighp\\b"), QRegularExpression::UseUnicodePropertiesOption)};
+    static const struct
+    {
+        QRegularExpression Pattern;
+        QStringView Literal;
+    } Precision[] = {
+        {QRegularExpression(QStringLiteral("\\blowp\\b"), QRegularExpression::UseUnicodePropertiesOption), u"lowp"},
+        {QRegularExpression(QStringLiteral("\\bmediump\\b"), QRegularExpression::UseUnicodePropertiesOption),
+         u"mediump"},
+        {QRegularExpression(QStringLiteral("\\bhighp\\b"), QRegularExpression::UseUnicodePropertiesOption), u"highp"}};
     // e.g. "gl_Position = uMVP * aPos;"
     static const QRegularExpression Position(QStringLiteral("\\bgl_Position\\b"),
                                              QRegularExpression::UseUnicodePropertiesOption);
@@ -95,17 +102,17 @@ EShaderDocType DetectDocumentType(const char* pText, const CORVTString& Extensio
     const QString Text = QString::fromLocal8Bit(pText ? pText : "");
 
     bool bGLSLES = false;
-    for (const QRegularExpression& Pattern : Precision)
-        if (Matches(Pattern, Text))
+    for (const auto& Word : Precision)
+        if (Matches(Word.Pattern, Word.Literal, Text))
         {
             bGLSLES = true;
             break;
         }
 
     enum { eStageNone, eStageVertex, eStageFragment } eStage = eStageNone;
-    if (Matches(Position, Text) || Matches(LayoutIn, Text))
+    if (Matches(Position, u"gl_Position", Text) || Matches(LayoutIn, u"layout", Text))
         eStage = eStageVertex;
-    else if (Matches(FragColor, Text) || Matches(LayoutOut, Text))
+    else if (Matches(FragColor, u"gl_FragColor", Text) || Matches(LayoutOut, u"layout", Text))
         eStage = eStageFragment;
 
     if (Extension == "oef")
