@@ -34,6 +34,7 @@ CFeedbackDialog::CFeedbackDialog(QWidget* pParent, const QString& Title) : QDial
 
     m_pMessage = new QPlainTextEdit(this);
     m_pMessage->setObjectName(QStringLiteral("FeedbackMessage"));
+    m_pMessage->setPlaceholderText(tr("What did you do, what happened, and what did you expect?"));
     pLayout->addWidget(m_pMessage, 1);
 
     auto* pDetails = new QLabel(m_Details, this);

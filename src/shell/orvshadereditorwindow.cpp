@@ -395,6 +395,7 @@ void ORVShaderEditorWindow::OnBeginCompiling()
 {
     // Requests come from the document being edited or from the compile dialog, both of which are
     // the current tab; the signal itself names no panel.
+    m_LatestBegin.start();
     const CShaderEditPanel* pPanel = m_pEditor ? m_pEditor->GetCurrentPanel() : nullptr;
     if (!pPanel)
         return;
@@ -430,8 +431,11 @@ void ORVShaderEditorWindow::OnEndCompiling()
     if (!CShaderEditController::GetInstance()->GetLastResult(m_DeliveredPanel, Result))
         return;
     SCompileState& State = m_CompileStates[m_DeliveredPanel];
+    // A result for a tab whose request was not seen as its own (all tabs recompile after the
+    // compiler changes) is timed from the newest request, which started the round.
+    const QElapsedTimer& Clock = State.iRunning > 0 && State.Started.isValid() ? State.Started : m_LatestBegin;
     State.iRunning = qMax(0, State.iRunning - 1);
-    State.Text = CompileStatusText(Result, State.Started.isValid() ? State.Started.elapsed() : 0);
+    State.Text = CompileStatusText(Result, Clock.isValid() ? Clock.elapsed() : 0);
     // With QT_LOGGING_RULES="orv.shell.window.info=true" every result's summary is also written to
     // the standard error, so scripts and the installation test can see what a started editor did.
     qCInfo(lcWindow).noquote() << "compile status:" << State.Text;

@@ -149,6 +149,7 @@ private:
     QLabel* m_pColLabel = nullptr;
     QLabel* m_pCompileStatusLabel = nullptr;
     std::map<CORVTHash, SCompileState> m_CompileStates;
+    QElapsedTimer m_LatestBegin;
     // Set between a result's delivery and the end signal that follows it.
     bool m_bResultDelivered = false;
     CORVTHash m_DeliveredPanel;

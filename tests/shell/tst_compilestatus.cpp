@@ -204,6 +204,23 @@ private slots:
         QCOMPARE(Status(), CleanStatus);
     }
 
+    void aCompilerChangeUpdatesEveryTab()
+    {
+        // The scripted compiler obeys the directive; the reference compiler ignores an unknown pragma.
+        const QByteArray Text = QByteArray(kCleanFragment) + "#pragma script error 1 scripted\n";
+        QVERIFY(Open(QStringLiteral("first.frag"), Text));
+        QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("1 error, 0 warnings"), 20000);
+        QVERIFY(Open(QStringLiteral("second.frag"), Text));
+        QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("1 error, 0 warnings"), 20000);
+
+        UseCompiler(QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("glslcompiler_lark1")));
+        QTRY_VERIFY_WITH_TIMEOUT(Status().startsWith(QStringLiteral("Compiled in ")), 60000);
+        QTabWidget* pTabs = m_pWindow->GetEditor()->findChild<QTabWidget*>();
+        pTabs->setCurrentIndex(0);
+        QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression(QStringLiteral("^Compiled in \\d+ ms$")).match(Status()).hasMatch(),
+                                 60000);
+    }
+
     void referenceCompilerResults()
     {
         const QString Compiler = QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("glslcompiler_lark1"));
