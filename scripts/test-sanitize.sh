@@ -5,5 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build-asan -G Ninja -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan
+# Sanitized compiles need several times the memory of plain ones; keep the parallelism moderate.
+jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
+cmake --build build-asan --parallel "$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"
