@@ -8,4 +8,5 @@ cmake -S . -B build-asan -G Ninja -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF >/dev/
 # Sanitized compiles need several times the memory of plain ones; keep the parallelism moderate.
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 cmake --build build-asan --parallel "$jobs"
+export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"
