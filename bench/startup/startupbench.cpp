@@ -478,7 +478,8 @@ int main(int argc, char* argv[])
     std::printf("\nEach phase runs from the mark before: entering main, the application object made, the main\n"
                 "window built, its first request to draw (after the events queued ahead of it), the frame\n"
                 "drawn. Phases are medians of their own. The cpu time is the processor time (user + system)\n"
-                "of the program's whole life, with the compilers it waited for. Load average: %.1f.\n",
+                "of the program's whole life including the compilers it waited for, so with files it holds\n"
+                "their background compiles too. Load average: %.1f.\n",
                 dLoad[0]);
     std::printf("Goal: every editor start at most 2.00x the floor (median start to paint): %s\n",
                 bGoalMet ? "met" : "NOT met");
