@@ -13,6 +13,7 @@
 #include "compile/shadereditcontroller.h"
 #include "editor/documenttext.h"
 #include "editor/linenumberarea.h"
+#include "editor/paneldiagnostics.h"
 #include "highlight/shaderhighlightcontroller.h"
 #include "highlight/shaderhighlighter.h"
 #include "highlight/textblockoefdata.h"
@@ -44,7 +45,7 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
                                    EShaderDocType eType)
     : QPlainTextEdit(pParent), m_pLineNumberArea(nullptr), m_pCycleCountArea(nullptr),
       m_pHighlighter(nullptr), m_Filename(Filename),
-      m_PanelID(MakePanelID(QString::fromLocal8Bit(Filename.c_str()))), m_eDocType(eType),
+      m_PanelID(MakePanelID(QString::fromLocal8Bit(Filename.c_str()))), m_eDocType(eType), m_pDiagnostics(nullptr),
       m_bLatin1(false), m_bCrLf(false), m_bLoading(false), m_bReplaying(false), m_bIndenting(false),
       m_bUserInput(false), m_iLastRevision(document()->revision())
 {
@@ -72,6 +73,7 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
     connect(CShaderEditController::GetInstance(), &CShaderEditController::CompilerSettingsChanged, this,
             &CShaderEditPanel::OnCompilerSettingsChanged);
     connect(pColours, &CShaderHighlightController::FontChanged, this, &CShaderEditPanel::OnFontChanged);
+    m_pDiagnostics = new CPanelDiagnostics(this, m_pLineNumberArea);
 }
 
 CShaderEditPanel::~CShaderEditPanel() = default;
@@ -150,7 +152,9 @@ void CShaderEditPanel::SetExtraSelections(int iLayer, const QList<QTextEdit::Ext
         m_CursorMatchSelections = Selections;
     else if (iLayer == eLayerFindResults)
         m_FindSelections = Selections;
-    setExtraSelections(m_FindSelections + m_CursorMatchSelections);
+    else if (iLayer == eLayerDiagnostics)
+        m_DiagnosticSelections = Selections;
+    setExtraSelections(m_DiagnosticSelections + m_FindSelections + m_CursorMatchSelections);
 }
 
 void CShaderEditPanel::Undo()
@@ -235,6 +239,8 @@ void CShaderEditPanel::PaintGutter(QPaintEvent* pEvent, int iMode)
     {
         if (Block.isVisible() && iBottom >= pEvent->rect().top())
         {
+            if (iMode == CLineNumberArea::eModeLineNumbers && m_pDiagnostics)
+                m_pDiagnostics->PaintMarker(Painter, Block.blockNumber(), QRect(0, iTop, pGutter->width(), iLineHeight));
             const QString Text = GutterText(iMode, Block.blockNumber());
             if (!Text.isEmpty())
                 Painter.drawText(0, iTop, iTextWidth, iLineHeight, Qt::AlignRight, Text);

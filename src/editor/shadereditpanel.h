@@ -19,6 +19,7 @@
 #include "prefs/settings.h"
 
 class CLineNumberArea;
+class CPanelDiagnostics;
 class CShaderHighlighter;
 
 class CShaderEditPanel : public QPlainTextEdit
@@ -26,11 +27,13 @@ class CShaderEditPanel : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    // The layers of SetExtraSelections; find results are drawn first, cursor matches over them.
+    // The layers of SetExtraSelections; the marks of the last compile's diagnostics are drawn
+    // first, find results over them and cursor matches over those.
     enum ESelectionLayer : int
     {
         eLayerCursorMatches = 0,
         eLayerFindResults = 1,
+        eLayerDiagnostics = 2,
     };
 
     // pText is used only to detect the type when eType is eDocDetect; the text itself is set
@@ -58,6 +61,9 @@ public:
     void SetExtraSelections(int iLayer, const QList<QTextEdit::ExtraSelection>& Selections);
     const QList<QTextEdit::ExtraSelection>& GetCursorMatches() const { return m_CursorMatchSelections; }
     const QList<QTextEdit::ExtraSelection>& GetFindResults() const { return m_FindSelections; }
+    const QList<QTextEdit::ExtraSelection>& GetDiagnosticMarks() const { return m_DiagnosticSelections; }
+    // The errors and warnings of the last compile, marked in the text and the line-number gutter.
+    CPanelDiagnostics* GetDiagnostics() const { return m_pDiagnostics; }
 
     // Undo and redo as the edit commands run them (no auto-indent while history is replayed).
     void Undo();
@@ -112,6 +118,8 @@ private:
     EShaderDocType m_eDocType;
     QList<QTextEdit::ExtraSelection> m_FindSelections;
     QList<QTextEdit::ExtraSelection> m_CursorMatchSelections;
+    QList<QTextEdit::ExtraSelection> m_DiagnosticSelections;
+    CPanelDiagnostics* m_pDiagnostics;
     CORVTArray<int> m_LineCycles;
 
     bool m_bLatin1;       // the text came from bytes that were no valid UTF-8

@@ -1,0 +1,159 @@
+#include "editor/paneldiagnostics.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QToolTip>
+
+#include <algorithm>
+
+#include "compile/shadereditcontroller.h"
+#include "editor/shadereditpanel.h"
+#include "highlight/highlightrules.h"
+#include "highlight/shaderhighlightcontroller.h"
+
+CPanelDiagnostics::CPanelDiagnostics(CShaderEditPanel* pPanel, QWidget* pLineGutter)
+    : QObject(pPanel), m_pPanel(pPanel), m_pLineGutter(pLineGutter), m_Marks(pPanel->document())
+{
+    Q_ASSERT(pLineGutter);
+    CShaderEditController* pController = CShaderEditController::GetInstance();
+    // Every result goes out with the cycles of its panel, after the controller has stored it.
+    connect(pController, &CShaderEditController::CompileCycleCountChanged, this,
+            &CPanelDiagnostics::OnCompileCycleCountChanged);
+    connect(pController, &CShaderEditController::CompilerSettingsChanged, this,
+            &CPanelDiagnostics::OnCompilerSettingsChanged);
+    connect(CShaderHighlightController::Get(), &CShaderHighlightController::SyntaxColoursChanged, this,
+            &CPanelDiagnostics::Restyle);
+    pPanel->viewport()->installEventFilter(this);
+    pLineGutter->installEventFilter(this);
+}
+
+QTextCharFormat CPanelDiagnostics::ErrorMarkFormat()
+{
+    const CShaderHighlightController* pScheme = CShaderHighlightController::Get();
+    const QTextCharFormat& Element = pScheme->GetFormat(HighlightRules::eRuleError);
+    QTextCharFormat Format;
+    // The syntax colours stay readable under a wavy line; an element without its underline
+    // colours the text itself instead.
+    if (Element.fontUnderline())
+    {
+        Format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        Format.setUnderlineColor(Element.foreground().color());
+    }
+    else
+        Format.setForeground(Element.foreground());
+    // The default background is the text's own white; one chosen by the user shows behind the line.
+    if (Element.background() != pScheme->GetFormat(HighlightRules::eRuleNone).background())
+        Format.setBackground(Element.background());
+    if (Element.fontWeight() > QFont::Normal)
+        Format.setFontWeight(QFont::Bold);
+    return Format;
+}
+
+QTextCharFormat CPanelDiagnostics::WarningMarkFormat()
+{
+    QTextCharFormat Format;
+    Format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    Format.setUnderlineColor(MarkerColour(eDiagnosticWarning));
+    return Format;
+}
+
+QColor CPanelDiagnostics::MarkerColour(EDiagnosticSeverity eSeverity)
+{
+    if (eSeverity == eDiagnosticError)
+        return CShaderHighlightController::Get()->GetFormat(HighlightRules::eRuleError).foreground().color();
+    return CShaderEditController::GetInstance()->GetCompilerSettings().WarningFormat.foreground().color();
+}
+
+void CPanelDiagnostics::SetResult(const SCompileResult& Result)
+{
+    // The log reaches the Output dock as Latin-1; the tool-tips show the same characters.
+    m_Marks.SetLog(QString::fromLatin1(Result.Output.c_str(), qsizetype(Result.Output.size())));
+    Restyle();
+}
+
+void CPanelDiagnostics::Restyle()
+{
+    m_pPanel->SetExtraSelections(CShaderEditPanel::eLayerDiagnostics,
+                                 m_Marks.Selections(ErrorMarkFormat(), WarningMarkFormat()));
+    m_pLineGutter->update();
+}
+
+void CPanelDiagnostics::OnCompileCycleCountChanged(const CORVTHash& PanelID, const CORVTArray<int>&)
+{
+    if (PanelID != m_pPanel->GetPanelID())
+        return;
+    SCompileResult Result;
+    if (CShaderEditController::GetInstance()->GetLastResult(PanelID, Result))
+        SetResult(Result);
+}
+
+void CPanelDiagnostics::OnCompilerSettingsChanged(const Settings::SCompiler&, unsigned int uiChangedMask)
+{
+    if (uiChangedMask & Settings::eCompilerWarningFormat)
+        Restyle();
+}
+
+void CPanelDiagnostics::PaintMarker(QPainter& Painter, int iBlockNumber, const QRect& Row) const
+{
+    const EDiagnosticSeverity eSeverity = m_Marks.LineAt(iBlockNumber).eSeverity;
+    if (eSeverity == eDiagnosticNone)
+        return;
+
+    // In the room left of the numbers, which the gutter keeps for one digit more than it needs.
+    const qreal dSize = std::max<qreal>(5.0, qreal(Row.height()) * 0.5);
+    const QRectF Box(Row.left() + 3.0, Row.top() + (Row.height() - dSize) / 2.0, dSize, dSize);
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.setPen(Qt::NoPen);
+    Painter.setBrush(MarkerColour(eSeverity));
+    if (eSeverity == eDiagnosticError)
+        Painter.drawEllipse(Box);
+    else
+    {
+        QPainterPath Triangle;
+        Triangle.moveTo(Box.left() + Box.width() / 2.0, Box.top());
+        Triangle.lineTo(Box.right(), Box.bottom());
+        Triangle.lineTo(Box.left(), Box.bottom());
+        Triangle.closeSubpath();
+        Painter.drawPath(Triangle);
+    }
+    Painter.restore();
+}
+
+QString CPanelDiagnostics::ToolTipMarkup(const QString& Text)
+{
+    // Messages quote the source ("'<' : wrong operand types"), so they go in escaped; each keeps
+    // its own line instead of being wrapped into a narrow box.
+    QString Markup = Text.toHtmlEscaped();
+    Markup.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(Markup);
+}
+
+QString CPanelDiagnostics::ToolTipAt(const QPoint& Point) const
+{
+    if (m_Marks.IsEmpty())
+        return QString();
+    const QTextBlock Block = m_pPanel->cursorForPosition(QPoint(0, Point.y())).block();
+    if (!Block.isValid() || !m_pPanel->BlockRect(Block.blockNumber()).contains(QPointF(0.0, Point.y())))
+        return QString();
+    return m_Marks.ToolTip(Block.blockNumber());
+}
+
+bool CPanelDiagnostics::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() != QEvent::ToolTip || (pWatched != m_pLineGutter && pWatched != m_pPanel->viewport()))
+        return QObject::eventFilter(pWatched, pEvent);
+
+    const auto* pHelp = static_cast<QHelpEvent*>(pEvent);
+    const QString Text = ToolTipAt(pHelp->pos());
+    if (Text.isEmpty())
+    {
+        QToolTip::hideText();
+        pEvent->ignore();
+        return true;
+    }
+    QToolTip::showText(pHelp->globalPos(), ToolTipMarkup(Text), static_cast<QWidget*>(pWatched));
+    return true;
+}
