@@ -48,9 +48,17 @@ CShaderHighlighter::CShaderHighlighter(QTextDocument* pDocument, EShaderDocType 
         // Owned by the document, as with the base class's own constructor. The insertion is seen
         // here before the base class highlights it, which is why the document is set only now.
         setParent(pDocument);
-        connect(pDocument, &QTextDocument::contentsChange, this, &CShaderHighlighter::OnContentsChange);
+        m_ContentsChange =
+            connect(pDocument, &QTextDocument::contentsChange, this, &CShaderHighlighter::OnContentsChange);
         setDocument(pDocument);
     }
+}
+
+CShaderHighlighter::~CShaderHighlighter()
+{
+    // The base class clears its formats from the document as it lets go of it, and the document
+    // reports that as a change of its contents: by then the members here are gone.
+    disconnect(m_ContentsChange);
 }
 
 int CShaderHighlighter::ImmediateLineCount()

@@ -29,6 +29,7 @@ class CShaderHighlighter : public QSyntaxHighlighter
 
 public:
     CShaderHighlighter(QTextDocument* pDocument, EShaderDocType eType);
+    ~CShaderHighlighter() override;
 
     void SetDocumentType(EShaderDocType eType) { m_eType = eType; }
     EShaderDocType GetDocumentType() const { return m_eType; }
@@ -62,4 +63,5 @@ private:
     QTextCursor m_PendingEnd;
     QTimer m_PendingTimer;
     int m_iWaitedForWindowsMs = 0;
+    QMetaObject::Connection m_ContentsChange;
 };
