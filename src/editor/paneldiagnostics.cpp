@@ -29,6 +29,16 @@ CPanelDiagnostics::CPanelDiagnostics(CShaderEditPanel* pPanel, QWidget* pLineGut
     pLineGutter->installEventFilter(this);
 }
 
+namespace
+{
+// The marks are drawn over the find results and cursor matches; without a background of their own
+// the text would be drawn again on the highlighter's white and hide those.
+QBrush ClearBackground()
+{
+    return QBrush(Qt::transparent);
+}
+} // namespace
+
 QTextCharFormat CPanelDiagnostics::ErrorMarkFormat()
 {
     const CShaderHighlightController* pScheme = CShaderHighlightController::Get();
@@ -46,6 +56,8 @@ QTextCharFormat CPanelDiagnostics::ErrorMarkFormat()
     // The default background is the text's own white; one chosen by the user shows behind the line.
     if (Element.background() != pScheme->GetFormat(HighlightRules::eRuleNone).background())
         Format.setBackground(Element.background());
+    else
+        Format.setBackground(ClearBackground());
     if (Element.fontWeight() > QFont::Normal)
         Format.setFontWeight(QFont::Bold);
     return Format;
@@ -56,6 +68,7 @@ QTextCharFormat CPanelDiagnostics::WarningMarkFormat()
     QTextCharFormat Format;
     Format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     Format.setUnderlineColor(MarkerColour(eDiagnosticWarning));
+    Format.setBackground(ClearBackground());
     return Format;
 }
 

@@ -154,7 +154,7 @@ void CShaderEditPanel::SetExtraSelections(int iLayer, const QList<QTextEdit::Ext
         m_FindSelections = Selections;
     else if (iLayer == eLayerDiagnostics)
         m_DiagnosticSelections = Selections;
-    setExtraSelections(m_DiagnosticSelections + m_FindSelections + m_CursorMatchSelections);
+    setExtraSelections(m_FindSelections + m_CursorMatchSelections + m_DiagnosticSelections);
 }
 
 void CShaderEditPanel::Undo()

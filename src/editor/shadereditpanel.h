@@ -27,8 +27,8 @@ class CShaderEditPanel : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    // The layers of SetExtraSelections; the marks of the last compile's diagnostics are drawn
-    // first, find results over them and cursor matches over those.
+    // The layers of SetExtraSelections; find results are drawn first, cursor matches over them and
+    // the marks of the last compile's diagnostics over both.
     enum ESelectionLayer : int
     {
         eLayerCursorMatches = 0,

@@ -216,6 +216,7 @@ private slots:
         QCOMPARE(Format.underlineColor(), ErrorColour());
         QCOMPARE(ErrorColour(), QColor(255, 0, 0));
         QVERIFY(!Format.hasProperty(QTextFormat::ForegroundBrush)); // the syntax colours stay
+        QCOMPARE(Format.background().color().alpha(), 0);             // and so do find results under it
         // The selection is what the text area draws.
         bool bInstalled = false;
         for (const QTextEdit::ExtraSelection& Shown : m_pPanel->extraSelections())
@@ -294,6 +295,40 @@ private slots:
         Deliver(m_pPanel->GetPanelID(), kErrorOnLine7);
         QCOMPARE(m_pPanel->extraSelections().size(), 2);
         QCOMPARE(m_pPanel->GetFindResults().size(), 1);
+    }
+
+    void findResultsShowUnderTheMarks()
+    {
+        Make(NumberedLines(12));
+        Deliver(m_pPanel->GetPanelID(), kErrorOnLine7);
+        // A find result over "line" on line 7, set after the marks, as the find bar does.
+        const QColor Yellow(255, 255, 128);
+        QTextEdit::ExtraSelection Find;
+        Find.cursor = QTextCursor(m_pPanel->document()->findBlockByNumber(6));
+        Find.cursor.setPosition(Find.cursor.position() + 4, QTextCursor::KeepAnchor);
+        Find.format.setBackground(Yellow);
+        m_pPanel->SetExtraSelections(CShaderEditPanel::eLayerFindResults, {Find});
+
+        // Both the find colour and the wavy line are drawn under the found word.
+        QTextCursor Start(Find.cursor);
+        Start.setPosition(Find.cursor.selectionStart());
+        QTextCursor End(Find.cursor);
+        End.setPosition(Find.cursor.selectionEnd());
+        const QRect Word = m_pPanel->cursorRect(Start).united(m_pPanel->cursorRect(End)).adjusted(2, 0, -2, 2);
+        const QImage Image = m_pPanel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal dScale = Image.width() / qreal(m_pPanel->viewport()->width());
+        bool bYellow = false;
+        bool bRed = false;
+        for (int y = int(Word.top() * dScale); y <= int(Word.bottom() * dScale) && y < Image.height(); ++y)
+            for (int x = int(Word.left() * dScale); x <= int(Word.right() * dScale) && x < Image.width(); ++x)
+            {
+                bYellow = bYellow || Image.pixel(x, y) == Yellow.rgb();
+                // The thin wavy line is smoothed into the yellow: red, with much less green.
+                const QRgb Pixel = Image.pixel(x, y);
+                bRed = bRed || (qRed(Pixel) > 180 && qRed(Pixel) - qGreen(Pixel) > 60);
+            }
+        QVERIFY(bYellow);
+        QVERIFY(bRed);
     }
 
     void linesOutsideTheDocument()
@@ -406,7 +441,7 @@ private slots:
         pScheme->SaveColours();
         Format = m_pPanel->GetDiagnosticMarks().first().format;
         QCOMPARE(Format.underlineStyle(), QTextCharFormat::WaveUnderline);
-        QVERIFY(!Format.hasProperty(QTextFormat::BackgroundBrush));
+        QCOMPARE(Format.background().color().alpha(), 0);
     }
 
     void compiledShaderIsMarked_data()
