@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest>
+#include <initializer_list>
 #include <memory>
 
 #include "doctypes/shaderdoctype.h"
@@ -86,6 +87,17 @@ uint32_t TypeOfFile(const QString& Path, const QString& Text)
     return DetectDocumentType(Text.toLocal8Bit().constData(), CORVTString(Extension.toLatin1().constData()));
 }
 
+// The same typing into each document.
+void InsertInto(std::initializer_list<QTextDocument*> Documents, int iPosition, const QString& Text)
+{
+    for (QTextDocument* pDocument : Documents)
+    {
+        QTextCursor Cursor(pDocument);
+        Cursor.setPosition(iPosition);
+        Cursor.insertText(Text);
+    }
+}
+
 // One highlighted document of each kind, edited alike.
 struct SPair
 {
@@ -101,15 +113,7 @@ struct SPair
         pOurHighlighter->rehighlight();
         pLiteralHighlighter->rehighlight();
     }
-    void Insert(int iPosition, const QString& Text)
-    {
-        for (QTextDocument* pDocument : {pOurs.get(), pLiteral.get()})
-        {
-            QTextCursor Cursor(pDocument);
-            Cursor.setPosition(iPosition);
-            Cursor.insertText(Text);
-        }
-    }
+    void Insert(int iPosition, const QString& Text) { InsertInto({pOurs.get(), pLiteral.get()}, iPosition, Text); }
     void Remove(int iPosition, int iCount)
     {
         for (QTextDocument* pDocument : {pOurs.get(), pLiteral.get()})
@@ -155,15 +159,7 @@ struct SLoadedPair
         pOurs->setPlainText(Text);
         pLiteral->setPlainText(Text);
     }
-    void Insert(int iPosition, const QString& Text)
-    {
-        for (QTextDocument* pDocument : {pOurs.get(), pLiteral.get()})
-        {
-            QTextCursor Cursor(pDocument);
-            Cursor.setPosition(iPosition);
-            Cursor.insertText(Text);
-        }
-    }
+    void Insert(int iPosition, const QString& Text) { InsertInto({pOurs.get(), pLiteral.get()}, iPosition, Text); }
 };
 
 // The file repeated until it is a good deal longer than what is highlighted at once.
