@@ -461,7 +461,7 @@ private slots:
                                             "    gl_FragColor = vec4(uv, 0.0, 1.0) * missingScale;\n"
                                             "}\n"
                                          << 7 << 1;
-        // The second shader's fault, at line 4 of its code, is line 12 of the effect file.
+        // The fragment shader's fault, on line 4 of its code, is line 17 of the effect file.
         QTest::newRow("effect file") << "error.oef"
                                      << "[HEADER]\n"
                                         "VERSION 1\n"
