@@ -7,8 +7,9 @@
 COutputHighlighter::COutputHighlighter(QTextDocument* pDocument)
     : QSyntaxHighlighter(pDocument), m_bShouldFormat(true)
 {
-    m_ErrorFormat.setForeground(QColor(255, 0, 0));
-    m_WarningFormat.setForeground(QColor(226, 90, 0));
+    // Until the settings arrive, the colours a first start stores.
+    m_ErrorFormat.setForeground(Settings::DefaultErrorColour());
+    m_WarningFormat.setForeground(Settings::DefaultWarningColour());
 }
 
 void COutputHighlighter::SetCompilerSettings(const Settings::SCompiler& settings)
