@@ -18,6 +18,7 @@ int main(int argc, char* argv[])
     if (App.IsRunning())
     {
         const QStringList Arguments = QCoreApplication::arguments();
+        bool bHandedOver = true;
         if (Arguments.size() > 1)
         {
             // Further arguments are ignored; a path that names no file is not forwarded. The running
@@ -25,13 +26,16 @@ int main(int argc, char* argv[])
             // here, where it was typed.
             const QFileInfo File(Arguments.at(1));
             if (File.isFile())
-                App.SendMessage(File.absoluteFilePath());
+                bHandedOver = App.SendMessage(File.absoluteFilePath());
         }
         else
         {
-            App.SendMessage(CSingleApplication::RaiseMessage);
+            bHandedOver = App.SendMessage(CSingleApplication::RaiseMessage);
         }
-        return 0;
+        // A first instance that does not answer (stopped, hung) must not swallow the start: this
+        // process then opens a window of its own, with its file, beside the guard it does not hold.
+        if (bHandedOver)
+            return 0;
     }
 
     OrvRegisterResources();

@@ -26,6 +26,12 @@ namespace
 constexpr int kGuardAttempts = 5;
 constexpr unsigned long kRetryPauseMs = 100;
 
+// A message ends with a zero byte; the first instance answers it with this byte once it has taken
+// the message, so a sender knows its file is in good hands. A sender that hangs up without the zero
+// byte (an older editor) is still read to its end as before.
+constexpr char kMessageEnd = '\0';
+constexpr char kReceived = '\x06';
+
 // The uid of the process at the other end of a local socket, or -1 when it cannot be read.
 long PeerUid(QLocalSocket* pSocket)
 {
@@ -141,7 +147,7 @@ bool CSingleApplication::SendMessage(const QString& Text)
         return false;
 
     QLocalSocket* pSocket = new QLocalSocket(this);
-    pSocket->connectToServer(m_Key, QIODevice::WriteOnly);
+    pSocket->connectToServer(m_Key, QIODevice::ReadWrite); // the answer comes back on it
     bool bSent = false;
     if (!pSocket->waitForConnected(TimeoutMs))
     {
@@ -149,17 +155,19 @@ bool CSingleApplication::SendMessage(const QString& Text)
     }
     else
     {
-        pSocket->write(Text.toUtf8());
+        pSocket->write(Text.toUtf8() + kMessageEnd);
         if (!pSocket->waitForBytesWritten(TimeoutMs))
         {
             qDebug() << pSocket->errorString();
         }
         else
         {
-            pSocket->disconnectFromServer();
-            if (pSocket->state() != QLocalSocket::UnconnectedState)
-                pSocket->waitForDisconnected(TimeoutMs);
-            bSent = true;
+            // A first instance that is stopped or hung still accepts the connection (the system
+            // queues it), so only its answer shows that the message was taken.
+            while (!bSent && pSocket->waitForReadyRead(TimeoutMs))
+                bSent = pSocket->readAll().contains(kReceived);
+            if (!bSent)
+                qCInfo(lcSingleApp) << "no answer from the first instance under" << m_Key;
         }
     }
     pSocket->abort();
@@ -207,15 +215,25 @@ void CSingleApplication::AcceptConnection(QLocalSocket* pSocket)
         {
             const QString Message = DecodeMessage(*pBuffer);
             qCInfo(lcSingleApp) << "message received:" << Message;
+            if (Socket->state() == QLocalSocket::ConnectedState)
+            {
+                Socket->write(&kReceived, 1);
+                Socket->flush();
+            }
             emit MessageAvailable(Message);
         }
+        if (!Socket)
+            return;
         Socket->disconnect(this);
         Socket->abort();
         Socket->deleteLater();
     };
-    connect(pSocket, &QLocalSocket::readyRead, this, [Socket, pBuffer]() {
-        if (Socket)
-            *pBuffer += Socket->readAll();
+    connect(pSocket, &QLocalSocket::readyRead, this, [Socket, pBuffer, Finish]() {
+        if (!Socket)
+            return;
+        *pBuffer += Socket->readAll();
+        if (pBuffer->contains(kMessageEnd))
+            Finish(false);
     });
     connect(pSocket, &QLocalSocket::disconnected, this, [Finish]() { Finish(false); });
     QTimer::singleShot(TimeoutMs, pSocket, [Finish]() { Finish(true); });

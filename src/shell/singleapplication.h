@@ -32,7 +32,8 @@ public:
     // True when another instance already runs: this process is then a second instance.
     bool IsRunning() const { return m_bRunning; }
 
-    // Sends one message to the first instance; false in the first instance or when it fails.
+    // Sends one message to the first instance; false in the first instance or when it fails,
+    // including when the first instance does not confirm it within TimeoutMs (it hangs).
     bool SendMessage(const QString& Text);
 
     // The per-user name under which the segment and the server are found.

@@ -109,7 +109,13 @@ int RunSecondStart(const QStringList& Arguments, const QString& TempDir = QStrin
     if (!WorkingDir.isEmpty())
         Editor.Process().setWorkingDirectory(WorkingDir);
     Editor.Start(Arguments);
-    if (!Editor.Process().waitForFinished(15000))
+    // The event loop keeps running meanwhile: when this test is the first instance it has to
+    // answer the message before the later start ends.
+    QElapsedTimer Timer;
+    Timer.start();
+    while (Editor.Process().state() != QProcess::NotRunning && Timer.elapsed() < 15000)
+        QTest::qWait(10);
+    if (Editor.Process().state() != QProcess::NotRunning)
         return -1;
     if (Editor.Process().exitStatus() != QProcess::NormalExit)
         return -2;
