@@ -67,6 +67,25 @@ CORVTString CompilerPathForSelection(int iSelection, const CORVTString& CustomPa
     return CORVTString();
 }
 
+namespace
+{
+// One quoted piece of a command line. The runner splits by QProcess::splitCommand, where three
+// quotes in a row inside quotes stand for one literal quote; a quote of the path written as it is
+// would end the piece and drop the quote from the argument.
+void AppendQuoted(CORVTString& CommandLine, const CORVTString& Piece)
+{
+    CommandLine.append('"');
+    for (uint32_t i = 0; i < Piece.size(); ++i)
+    {
+        if (Piece[i] == '"')
+            CommandLine.append("\"\"\"");
+        else
+            CommandLine.append(Piece[i]);
+    }
+    CommandLine.append('"');
+}
+} // namespace
+
 CORVTString BuildCommandLine(const CORVTString& CompilerPath, const CORVTString& InputPath,
                              const CORVTString& OutputBase, uint32_t uiFlags, bool bMultiLine)
 {
@@ -74,23 +93,17 @@ CORVTString BuildCommandLine(const CORVTString& CompilerPath, const CORVTString&
     CORVTString CommandLine;
     if (!CompilerPath.empty())
     {
-        CommandLine.append('"');
-        CommandLine.append(CompilerPath);
-        CommandLine.append('"');
+        AppendQuoted(CommandLine, CompilerPath);
         CommandLine.append(chSeparator);
     }
     if (!InputPath.empty())
     {
-        CommandLine.append('"');
-        CommandLine.append(InputPath);
-        CommandLine.append('"');
+        AppendQuoted(CommandLine, InputPath);
         CommandLine.append(chSeparator);
     }
     if (!OutputBase.empty())
     {
-        CommandLine.append('"');
-        CommandLine.append(OutputBase);
-        CommandLine.append('"');
+        AppendQuoted(CommandLine, OutputBase);
         if (bMultiLine)
             CommandLine.append('\n');
     }

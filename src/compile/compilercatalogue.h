@@ -44,7 +44,8 @@ CORVTString GetDefaultCompilerPath(int iIndex);
 // kCustomCompilerIndex, empty for anything else.
 CORVTString CompilerPathForSelection(int iSelection, const CORVTString& CustomPath);
 
-// Quoted compiler, quoted input, quoted output base (each left out when empty), then " -name" for
+// Quoted compiler, quoted input, quoted output base (each left out when empty; a quote inside a
+// path is written as three, which the runner's splitting reads back as one), then " -name" for
 // every set flag in ascending order. With bMultiLine the pieces are separated by line feeds for display.
 CORVTString BuildCommandLine(const CORVTString& CompilerPath, const CORVTString& InputPath,
                              const CORVTString& OutputBase, uint32_t uiFlags, bool bMultiLine);
