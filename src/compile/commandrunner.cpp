@@ -194,6 +194,9 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
     const int64_t iDeadline = m_iTimeoutMs > 0 ? MonotonicMs() + m_iTimeoutMs : 0;
     bool bFailed = false;
     static constexpr qsizetype kReadSize = 64 * 1024;
+    // No log comes near this; a compiler that prints without end is read on and dropped, so
+    // memory stays bounded and the child never blocks on a full pipe.
+    static constexpr qsizetype kMaxKept = 16 * 1024 * 1024;
     for (;;)
     {
         if (m_bCancelled.load())
@@ -223,6 +226,17 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
         }
         if (iReady == 0)
             continue;
+
+        if (Collected.size() >= kMaxKept)
+        {
+            char Dropped[kReadSize];
+            const ssize_t iCount = read(iRead, Dropped, sizeof(Dropped));
+            if (iCount > 0 || (iCount < 0 && (errno == EINTR || errno == EAGAIN)))
+                continue;
+            if (iCount < 0)
+                bFailed = true;
+            break;
+        }
 
         // Read straight into the collected text and drop carriage returns in place.
         const qsizetype iOld = Collected.size();

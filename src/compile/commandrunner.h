@@ -19,7 +19,7 @@ public:
     CCommandRunner& operator=(const CCommandRunner&) = delete;
 
     // Splits the command line by the usual double-quote rules (never through a shell), runs it and
-    // appends the captured output, carriage returns removed, to Output. Returns eCompileSuccess once
+    // appends the captured output, carriage returns removed and cut after 16 MiB, to Output. Returns eCompileSuccess once
     // the child has closed its output (its exit code plays no part), eCompileCancelled when the run
     // was cancelled and eCompileNotRun when the command could not be started or read, in which case
     // "ERROR: Failed to execute command line\n" is appended.
