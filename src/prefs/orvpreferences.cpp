@@ -565,6 +565,9 @@ TiXmlElement* CORVPreferences::CreateKeyPath(const CORVTArray<CORVTString>& Comp
                 pElement = pValue ? pValue->NextSiblingElement() : nullptr;
             }
             if (pFound) {
+                // Entries written into anything but a dictionary could never be read back.
+                if (!IsNamed(pFound, eTypeDict))
+                    return nullptr;
                 pParent = pFound;
                 continue;
             }
