@@ -112,7 +112,14 @@ inline const char* PreferenceFileProblem(const uint8_t* pData, size_t uiSize)
             return nullptr;
         }
         if (Store.SetString(CORVTString("Fuzz/Written"), "value") != CORVPreferences::SUCCESS)
-            return "a loaded store refused a write";
+        {
+            // Refused (the path runs through a value that is not a dictionary): nothing changes.
+            if (Store.IsModified())
+                return "a refused write marked the store modified";
+            if (!Store.Save(false) || ReadAll(Path) != Original)
+                return "a refused write changed the preference file";
+            return nullptr;
+        }
         if (!Store.Save(false))
         {
             // Refused because the written document would not read back: the file keeps what it had.
