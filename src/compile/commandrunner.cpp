@@ -197,11 +197,49 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
     // No log comes near this; a compiler that prints without end is read on and dropped, so
     // memory stays bounded and the child never blocks on a full pipe.
     static constexpr qsizetype kMaxKept = 16 * 1024 * 1024;
+    // Reads one piece straight into the collected text and drops carriage returns in place.
+    auto ReadPiece = [&]() -> ssize_t {
+        const qsizetype iOld = Collected.size();
+        if (Collected.capacity() - iOld < kReadSize)
+            Collected.reserve(std::max(Collected.capacity() * 2, iOld + kReadSize));
+        Collected.resize(iOld + kReadSize);
+        char* pPiece = Collected.data() + iOld;
+        const ssize_t iCount = read(iRead, pPiece, size_t(kReadSize));
+        if (iCount <= 0)
+        {
+            Collected.resize(iOld);
+            return iCount;
+        }
+        char* pCR = static_cast<char*>(memchr(pPiece, '\r', size_t(iCount)));
+        char* pEnd = pPiece + iCount;
+        if (pCR)
+            pEnd = std::remove(pCR, pEnd, '\r');
+        Collected.resize(iOld + (pEnd - pPiece));
+        return iCount;
+    };
+    // Once the child is dead, whatever it printed before is already in the pipe: take that
+    // without waiting, so the text kept from a stopped run does not depend on how far this
+    // thread had got with reading. Bounded, since a process outside the child's group may
+    // still hold the pipe and keep writing.
+    auto TakeWhatIsWaiting = [&]() {
+        const int iFlags = fcntl(iRead, F_GETFL);
+        if (iFlags < 0 || fcntl(iRead, F_SETFL, iFlags | O_NONBLOCK) < 0)
+            return;
+        for (int iPieces = 0; iPieces < 16 && Collected.size() < kMaxKept; ++iPieces)
+        {
+            const ssize_t iCount = ReadPiece();
+            if (iCount < 0 && errno == EINTR)
+                continue;
+            if (iCount <= 0)
+                break;
+        }
+    };
     for (;;)
     {
         if (m_bCancelled.load())
         {
             KillAndReap(Pid);
+            TakeWhatIsWaiting();
             close(iRead);
             HandOver();
             return eCompileCancelled;
@@ -209,6 +247,7 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
         if (iDeadline != 0 && MonotonicMs() >= iDeadline)
         {
             KillAndReap(Pid);
+            TakeWhatIsWaiting();
             close(iRead);
             HandOver();
             Output.append(kFailedToExecute);
@@ -238,27 +277,15 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
             break;
         }
 
-        // Read straight into the collected text and drop carriage returns in place.
-        const qsizetype iOld = Collected.size();
-        if (Collected.capacity() - iOld < kReadSize)
-            Collected.reserve(std::max(Collected.capacity() * 2, iOld + kReadSize));
-        Collected.resize(iOld + kReadSize);
-        char* pPiece = Collected.data() + iOld;
-        const ssize_t iCount = read(iRead, pPiece, size_t(kReadSize));
+        const ssize_t iCount = ReadPiece();
         if (iCount <= 0)
         {
-            Collected.resize(iOld);
             if (iCount < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (iCount < 0)
                 bFailed = true;
             break; // 0: the child closed its output
         }
-        char* pCR = static_cast<char*>(memchr(pPiece, '\r', size_t(iCount)));
-        char* pEnd = pPiece + iCount;
-        if (pCR)
-            pEnd = std::remove(pCR, pEnd, '\r');
-        Collected.resize(iOld + (pEnd - pPiece));
     }
 
     close(iRead);

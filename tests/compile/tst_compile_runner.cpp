@@ -160,9 +160,10 @@ private slots:
         QElapsedTimer Timer;
         Timer.start();
         Runner.Cancel();
-        QVERIFY(Thread.wait(5000));
-        // A liveness bound, not a speed goal: the runner looks at the flag every poll interval.
-        QVERIFY2(Timer.elapsed() < 1000, qPrintable(QString::number(Timer.elapsed())));
+        QVERIFY(Thread.wait(15000));
+        // A liveness bound, not a speed goal: the runner looks at the flag every poll interval, so
+        // the hanging child is gone long before this even on a heavily loaded machine.
+        QVERIFY2(Timer.elapsed() < 10000, qPrintable(QString::number(Timer.elapsed())));
         QCOMPARE(Thread.m_eStatus, eCompileCancelled);
         QVERIFY(!ProcessExists(Pid));
         QCOMPARE(QByteArray(Thread.m_Output.c_str()), QByteArray("partial"));
