@@ -58,7 +58,7 @@ inline void Mark(const char* pName)
 class CFirstPaintWatcher : public QObject
 {
 public:
-    CFirstPaintWatcher(QWidget* pWidget) : QObject(pWidget), m_pWidget(pWidget)
+    explicit CFirstPaintWatcher(QWidget* pWidget) : QObject(pWidget), m_pWidget(pWidget)
     {
         pWidget->installEventFilter(this);
         pWidget->windowHandle()->installEventFilter(this);
