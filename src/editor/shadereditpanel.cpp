@@ -186,6 +186,8 @@ int CShaderEditPanel::GutterWidth(int iMode) const
     // The cycle gutter fits the widest estimate on screen, never less than one digit.
     int iMaxDigits = 1;
     const int iEntries = int(m_LineCycles.GetSize());
+    if (iEntries == 0)
+        return int(std::ceil(fDigit * (float(iMaxDigits) + 1.5f)));
     QTextBlock Block = firstVisibleBlock();
     int iTop = int(blockBoundingGeometry(Block).translated(contentOffset()).top());
     int iBottom = iTop + int(blockBoundingRect(Block).height());
