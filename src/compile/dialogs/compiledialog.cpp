@@ -10,6 +10,7 @@
 #include "compile/compilercatalogue.h"
 #include "compile/compileresult.h"
 #include "compile/shadereditcontroller.h"
+#include "compile/dialogs/utf8text.h"
 #include "shell/guicontroller.h"
 #include "shell/uistring.h"
 #include "ui_compiledialog.h"
@@ -17,17 +18,6 @@
 namespace
 {
 const char kOEFShaders[] = "<OEFShaders>";
-
-QString FromUTF8(const CORVTString& Text)
-{
-    return QString::fromUtf8(Text.c_str(), qsizetype(Text.size()));
-}
-
-CORVTString ToUTF8(const QString& Text)
-{
-    const QByteArray Bytes = Text.toUtf8();
-    return CORVTString(Bytes.constData(), uint32_t(Bytes.size()));
-}
 } // namespace
 
 CCompileDialog::CCompileDialog(QWidget* pParent, const CORVTHash& PanelID, EShaderDocType eType,

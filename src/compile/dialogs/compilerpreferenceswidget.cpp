@@ -7,23 +7,13 @@
 
 #include "compile/compilercatalogue.h"
 #include "compile/shadereditcontroller.h"
+#include "compile/dialogs/utf8text.h"
 #include "core/messagetable.h"
 #include "prefs/dialog/colourselectbutton.h"
 #include "ui_compilerpreferenceswidget.h"
 
 namespace
 {
-QString FromUTF8(const CORVTString& Text)
-{
-    return QString::fromUtf8(Text.c_str(), qsizetype(Text.size()));
-}
-
-CORVTString ToUTF8(const QString& Text)
-{
-    const QByteArray Bytes = Text.toUtf8();
-    return CORVTString(Bytes.constData(), uint32_t(Bytes.size()));
-}
-
 // Red while the label is enabled; a disabled label keeps the style's greyed text.
 void MakeRed(QLabel* pLabel)
 {
