@@ -99,6 +99,7 @@ private slots:
     void failedLoadUsesDefaultsAndKeepsFile_data();
     void failedLoadUsesDefaultsAndKeepsFile();
     void recreatedDictionaryKeepsForeignContent();
+    void writeBelowAValueThatIsNotADictionaryFails();
     void textThatIsNotUtf8IsNeverWritten_data();
     void textThatIsNotUtf8IsNeverWritten();
     void binaryEncoding();
@@ -526,6 +527,21 @@ void TestPrefsStore::recreatedDictionaryKeepsForeignContent()
     CORVTString Value;
     QCOMPARE(Again.GetString("K", Value), int(CORVPreferences::SUCCESS));
     QCOMPARE(Str(Value), QString("new"));
+}
+
+void TestPrefsStore::writeBelowAValueThatIsNotADictionaryFails()
+{
+    // An entry put inside <string> or an unknown element could never be found again by a read.
+    QVERIFY(WriteAll(FileOf(s_App), Plist("<key>A</key><string>x</string>\n<key>U</key><unknown><dict/></unknown>")));
+    CORVPreferences Preferences(s_App, 0);
+    QVERIFY(LoadInto(Preferences).bLoaded);
+    QCOMPARE(Preferences.SetString("A/B", "v"), int(CORVPreferences::CRITICAL_ERROR));
+    QCOMPARE(Preferences.SetInt("U/C/D", 1), int(CORVPreferences::CRITICAL_ERROR));
+    QVERIFY(!Preferences.IsModified());
+    CORVTString Text;
+    QCOMPARE(Preferences.GetString("A", Text), int(CORVPreferences::SUCCESS));
+    QCOMPARE(Str(Text), QString("x"));
+    QVERIFY(!Preferences.Exists("A/B"));
 }
 
 void TestPrefsStore::textThatIsNotUtf8IsNeverWritten_data()
