@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QStandardPaths>
 #include <functional>
 #include <memory>
@@ -41,6 +42,17 @@ inline std::unique_ptr<CORVPreferences> ReadPreferences()
     CORVTString Error;
     pPreferences->Load(Error, false);
     return pPreferences;
+}
+
+// A named child of a dialog or page; a missing one ends the test at once with its name, since
+// every check after it would be about the wrong widget.
+template <typename T>
+T* Find(QObject* pParent, const char* pName)
+{
+    T* pChild = pParent->findChild<T*>(QString::fromLatin1(pName));
+    if (!pChild)
+        qFatal("no child %s", pName);
+    return pChild;
 }
 
 // The scripted stand-in compiler the tests build.

@@ -24,15 +24,6 @@ QString Str(const CORVTString& Text)
 {
     return QString::fromUtf8(Text.c_str());
 }
-
-template <typename T>
-T* Find(QObject* pParent, const char* pName)
-{
-    T* pChild = pParent->findChild<T*>(QString::fromLatin1(pName));
-    if (!pChild)
-        qFatal("no child %s", pName);
-    return pChild;
-}
 } // namespace
 
 class TestCompileDialog : public QObject

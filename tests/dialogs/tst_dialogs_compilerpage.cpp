@@ -19,15 +19,6 @@
 
 namespace
 {
-template <typename T>
-T* Find(QObject* pParent, const char* pName)
-{
-    T* pChild = pParent->findChild<T*>(QString::fromLatin1(pName));
-    if (!pChild)
-        qFatal("no child %s", pName);
-    return pChild;
-}
-
 // The controller's compiler settings with another selection and custom path, as if stored.
 void StoreSelection(int iSelection, const QString& CustomPath)
 {

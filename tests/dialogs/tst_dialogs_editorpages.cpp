@@ -23,15 +23,6 @@
 
 namespace
 {
-template <typename T>
-T* Find(QObject* pParent, const char* pName)
-{
-    T* pChild = pParent->findChild<T*>(QString::fromLatin1(pName));
-    if (!pChild)
-        qFatal("no child %s", pName);
-    return pChild;
-}
-
 QTreeWidgetItem* ElementItem(QWidget* pPage, const QString& Family, const QString& Element)
 {
     QTreeWidget* pTree = Find<QTreeWidget>(pPage, "elementsTree");

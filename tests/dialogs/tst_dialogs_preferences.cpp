@@ -23,15 +23,6 @@
 
 namespace
 {
-template <typename T>
-T* Find(QObject* pParent, const char* pName)
-{
-    T* pChild = pParent->findChild<T*>(QString::fromLatin1(pName));
-    if (!pChild)
-        qFatal("no child %s", pName);
-    return pChild;
-}
-
 QPushButton* Button(QDialog* pDialog, QDialogButtonBox::StandardButton eButton)
 {
     return Find<QDialogButtonBox>(pDialog, "buttonBox")->button(eButton);
