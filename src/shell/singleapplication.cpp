@@ -1,5 +1,7 @@
 #include "shell/singleapplication.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileOpenEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -10,7 +12,11 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -43,6 +49,28 @@ long PeerUid(QLocalSocket* pSocket)
     return long(Credentials.uid);
 }
 
+// Whether Path is a real folder (not a link) of this user that nobody else can enter. bExact asks
+// for exactly mode 0700, as the editor creates its own folder; otherwise any mode without group
+// and other bits will do. Why tells what is wrong otherwise.
+bool IsPrivateFolder(const QString& Path, bool bExact, QString& Why)
+{
+    struct stat Info = {};
+    if (::lstat(QFile::encodeName(Path).constData(), &Info) != 0)
+    {
+        Why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(Info.st_mode))
+        Why = QStringLiteral("it is not a folder");
+    else if (Info.st_uid != ::getuid())
+        Why = QStringLiteral("it belongs to user %1").arg(ulong(Info.st_uid));
+    else if (bExact ? (Info.st_mode & 07777) != 0700 : (Info.st_mode & 077) != 0)
+        Why = QStringLiteral("its mode is %1, not 0700").arg(uint(Info.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    else
+        return true;
+    return false;
+}
+
 QString DecodeMessage(const QByteArray& Bytes)
 {
     const qsizetype iZero = Bytes.indexOf('\0');
@@ -56,10 +84,54 @@ QString CSingleApplication::UserKey(const QString& Key)
     return Key + QLatin1Char('-') + QString::number(ulong(getuid()));
 }
 
+QString CSingleApplication::PrivateFolder(QString& Error)
+{
+    QString Why;
+    const QString Runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!Runtime.isEmpty() && QDir::isAbsolutePath(Runtime) && IsPrivateFolder(Runtime, false, Why))
+        return QDir::cleanPath(Runtime);
+    if (!Runtime.isEmpty())
+        qCInfo(lcSingleApp) << "not using the runtime folder" << Runtime << ":"
+                            << (Why.isEmpty() ? QStringLiteral("it is not an absolute path") : Why);
+
+    const QString Folder =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("orv-shadereditor-%1").arg(ulong(::getuid())));
+    const QByteArray Native = QFile::encodeName(Folder);
+    if (::mkdir(Native.constData(), 0700) == 0)
+    {
+        // The umask may have taken more than group and other away.
+        ::chmod(Native.constData(), 0700);
+    }
+    else if (errno != EEXIST)
+    {
+        Error = QStringLiteral("cannot create the folder %1: %2").arg(Folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return QString();
+    }
+    if (!IsPrivateFolder(Folder, true, Why))
+    {
+        Error = QStringLiteral("the folder %1 is not private (%2); remove it or make it yours with mode 0700")
+                    .arg(Folder, Why);
+        return QString();
+    }
+    return Folder;
+}
+
 CSingleApplication::CSingleApplication(int& argc, char** argv, const QString& Key)
     : QApplication(argc, argv), m_Key(UserKey(Key))
 {
-    m_SharedMemory.setKey(m_Key);
+    QString Error;
+    const QString Folder = PrivateFolder(Error);
+    if (Folder.isEmpty())
+    {
+        // Without a private folder there is no guard: this start opens a window of its own.
+        qDebug("Unable to create single instance.");
+        qCWarning(lcSingleApp) << "single-instance guard unavailable:" << Error;
+        return;
+    }
+    m_ServerPath = QDir(Folder).filePath(m_Key);
+    // On Unix the native key is the file that names the segment; it is created with the segment
+    // and removed with it.
+    m_SharedMemory.setNativeKey(m_ServerPath + QStringLiteral(".shm"));
 
     for (int iAttempt = 0; iAttempt < kGuardAttempts; ++iAttempt)
     {
@@ -112,7 +184,7 @@ bool CSingleApplication::IsListening() const
 bool CSingleApplication::ServerAnswers() const
 {
     QLocalSocket Probe;
-    Probe.connectToServer(m_Key, QIODevice::WriteOnly);
+    Probe.connectToServer(m_ServerPath, QIODevice::WriteOnly);
     if (!Probe.waitForConnected(TimeoutMs))
         return false;
     // An empty connection carries no message; the first instance drops it.
@@ -125,20 +197,20 @@ void CSingleApplication::StartServer()
     m_pLocalServer = new QLocalServer(this);
     m_pLocalServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_pLocalServer, &QLocalServer::newConnection, this, &CSingleApplication::ReceiveMessage);
-    if (!m_pLocalServer->listen(m_Key))
+    if (!m_pLocalServer->listen(m_ServerPath))
     {
         // We hold the segment, so a socket file of that name was left by a crashed instance
         // (its server would have answered the check above).
         if (m_pLocalServer->serverError() == QAbstractSocket::AddressInUseError && !ServerAnswers())
         {
-            QLocalServer::removeServer(m_Key);
-            m_pLocalServer->listen(m_Key);
+            QLocalServer::removeServer(m_ServerPath);
+            m_pLocalServer->listen(m_ServerPath);
         }
     }
     if (m_pLocalServer->isListening())
-        qCInfo(lcSingleApp) << "listening under" << m_Key;
+        qCInfo(lcSingleApp) << "listening under" << m_Key << "at" << m_ServerPath;
     else
-        qCWarning(lcSingleApp) << "cannot listen under" << m_Key << ":" << m_pLocalServer->errorString();
+        qCWarning(lcSingleApp) << "cannot listen under" << m_ServerPath << ":" << m_pLocalServer->errorString();
 }
 
 bool CSingleApplication::SendMessage(const QString& Text)
@@ -147,7 +219,7 @@ bool CSingleApplication::SendMessage(const QString& Text)
         return false;
 
     QLocalSocket* pSocket = new QLocalSocket(this);
-    pSocket->connectToServer(m_Key, QIODevice::ReadWrite); // the answer comes back on it
+    pSocket->connectToServer(m_ServerPath, QIODevice::ReadWrite); // the answer comes back on it
     bool bSent = false;
     if (!pSocket->waitForConnected(TimeoutMs))
     {

@@ -40,6 +40,7 @@ public:
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
         Env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orv.shell.*=true"));
         Env.insert(QStringLiteral("TMPDIR"), TempDir);
+        Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempDir);  // where the guard lives
         Env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigDir);
         m_Process.setProcessEnvironment(Env);
         m_Process.setProcessChannelMode(QProcess::MergedChannels);
@@ -94,7 +95,7 @@ private:
 // the test outlives it.
 void ReleaseSegments(const QString& TempDir)
 {
-    for (const QString& Key : QDir(TempDir).entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files))
+    for (const QString& Key : QDir(TempDir).entryList({QStringLiteral("*.shm"), QStringLiteral("qipc_sharedmemory_*")}, QDir::Files))
     {
         const key_t Id = ftok(QFile::encodeName(QDir(TempDir).filePath(Key)).constData(), 'Q');
         const int iSegment = Id == -1 ? -1 : shmget(Id, 0, 0400);
@@ -128,6 +129,8 @@ private slots:
         m_Temp = m_pFolder->filePath(QStringLiteral("tmp"));
         m_Config = m_pFolder->filePath(QStringLiteral("config"));
         QVERIFY(QDir().mkpath(m_Temp) && QDir().mkpath(m_Config));
+        // Private, as a runtime folder is.
+        QVERIFY(QFile::setPermissions(m_Temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     void cleanup()
     {

@@ -17,6 +17,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -27,12 +28,13 @@ QString EditorPath()
     return QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("ORVShaderEditor"));
 }
 
-// Marks the segments that killed editors left in their temporary folder for removal, so the test
+// Marks the segments that killed editors left in their guard folder for removal, so the test
 // leaves no shared memory behind in the system. The kernel may still be tearing the killed process
 // down, so the segment is removed once its last user is gone rather than detached here.
 void ReleaseLeftSegments(const QString& TempDir)
 {
-    const QStringList Keys = QDir(TempDir).entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files);
+    const QStringList Keys =
+        QDir(TempDir).entryList({QStringLiteral("*.shm"), QStringLiteral("qipc_sharedmemory_*")}, QDir::Files);
     for (const QString& Key : Keys)
     {
         // The key file names the segment through ftok, as QSharedMemory does.
@@ -47,14 +49,17 @@ void ReleaseLeftSegments(const QString& TempDir)
 class CEditorProcess
 {
 public:
-    // TempDir gives the editor a temporary folder (and so a single-instance guard) of its own;
-    // ConfigDir a settings folder of its own.
+    // TempDir (a private folder) serves the editor as its temporary and runtime folder, and so
+    // gives it a single-instance guard of its own; ConfigDir a settings folder of its own.
     explicit CEditorProcess(const QString& TempDir = QString(), const QString& ConfigDir = QString())
     {
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
         Env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orv.shell.*=true"));
         if (!TempDir.isEmpty())
+        {
             Env.insert(QStringLiteral("TMPDIR"), TempDir);
+            Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempDir);
+        }
         m_TempDir = TempDir;
         if (!ConfigDir.isEmpty())
             Env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigDir);
@@ -103,9 +108,12 @@ private:
 
 // Runs one later start to its end and returns its exit code (-1 when it did not end in time).
 int RunSecondStart(const QStringList& Arguments, const QString& TempDir = QString(),
-                   const QString& WorkingDir = QString())
+                   const QString& WorkingDir = QString(),
+                   const QProcessEnvironment& Environment = QProcessEnvironment())
 {
     CEditorProcess Editor(TempDir);
+    if (!Environment.isEmpty())
+        Editor.Process().setProcessEnvironment(Environment);
     if (!WorkingDir.isEmpty())
         Editor.Process().setWorkingDirectory(WorkingDir);
     Editor.Start(Arguments);
@@ -137,6 +145,7 @@ private slots:
         QVERIFY(!App()->IsRunning());
         QVERIFY(App()->IsListening());
         QCOMPARE(App()->InstanceKey(), QStringLiteral("ORVShaderEditor-%1").arg(getuid()));
+        QCOMPARE(App()->ServerPath(), QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(App()->InstanceKey()));
         QVERIFY(!App()->SendMessage(QStringLiteral("anything")));
     }
 
@@ -201,7 +210,7 @@ private slots:
         QFETCH(QString, expected);
         QSignalSpy Messages(App(), &CSingleApplication::MessageAvailable);
         QLocalSocket Socket;
-        Socket.connectToServer(App()->InstanceKey(), QIODevice::WriteOnly);
+        Socket.connectToServer(App()->ServerPath(), QIODevice::WriteOnly);
         QVERIFY(Socket.waitForConnected(1000));
         Socket.write(bytes);
         QVERIFY(Socket.waitForBytesWritten(1000));
@@ -215,13 +224,13 @@ private slots:
         QSignalSpy Messages(App(), &CSingleApplication::MessageAvailable);
         {
             QLocalSocket Socket;
-            Socket.connectToServer(App()->InstanceKey(), QIODevice::WriteOnly);
+            Socket.connectToServer(App()->ServerPath(), QIODevice::WriteOnly);
             QVERIFY(Socket.waitForConnected(1000));
             Socket.disconnectFromServer();
         }
         // A silent peer that never hangs up is dropped after the time-out, without a message.
         QLocalSocket Silent;
-        Silent.connectToServer(App()->InstanceKey(), QIODevice::ReadWrite);
+        Silent.connectToServer(App()->ServerPath(), QIODevice::ReadWrite);
         QVERIFY(Silent.waitForConnected(1000));
         QTRY_COMPARE_WITH_TIMEOUT(Silent.state(), QLocalSocket::UnconnectedState, 5000);
         QCOMPARE(RunSecondStart({}), 0);
@@ -243,7 +252,7 @@ private slots:
             QVERIFY(First.Process().waitForFinished(5000));
         }
         // What the killed editor left behind: its segment's key file and its socket.
-        QVERIFY(!QDir(Folder.path()).entryList({QStringLiteral("qipc_sharedmemory_*")}, QDir::Files).isEmpty());
+        QVERIFY(QFileInfo::exists(QDir(Folder.path()).filePath(Key + QStringLiteral(".shm"))));
         QVERIFY(QFileInfo::exists(QDir(Folder.path()).filePath(Key)));
 
         CEditorProcess Next(Folder.path());
@@ -300,6 +309,100 @@ private slots:
         pRunning->Process().kill();
         QVERIFY(pRunning->Process().waitForFinished(5000));
         ReleaseLeftSegments(Folder.path());
+    }
+
+    // Nothing of the guard lies loose in the temporary folder: the socket and the segment's key
+    // file live in the user's runtime folder or, without a private one, in a folder of the
+    // editor's own, which is used only when it is a real folder of the user with mode 0700.
+    void guardStaysInAPrivateFolder_data()
+    {
+        QTest::addColumn<int>("runtimeMode");   // -1: XDG_RUNTIME_DIR unset
+        QTest::addColumn<int>("existingMode");  // mode of a fallback folder made beforehand; -1: none, 0: a link
+        QTest::addColumn<QString>("where");     // "runtime", "fallback" or "" (refused: no guard)
+
+        QTest::newRow("private runtime folder") << 0700 << -1 << "runtime";
+        QTest::newRow("runtime folder open to others") << 0755 << -1 << "fallback";
+        QTest::newRow("no runtime folder") << -1 << -1 << "fallback";
+        QTest::newRow("own folder reused") << -1 << 0700 << "fallback";
+        QTest::newRow("own folder open to others") << -1 << 0755 << "";
+        QTest::newRow("own folder group-readable") << 0755 << 0750 << "";
+        QTest::newRow("own folder is a link") << -1 << 0 << "";
+    }
+    void guardStaysInAPrivateFolder()
+    {
+        QFETCH(int, runtimeMode);
+        QFETCH(int, existingMode);
+        QFETCH(QString, where);
+
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        const QString Temp = Folder.filePath("tmp");
+        const QString Runtime = Folder.filePath("runtime");
+        const QString Own = QDir(Temp).filePath(QStringLiteral("orv-shadereditor-%1").arg(getuid()));
+        QVERIFY(QDir().mkpath(Temp) && QDir().mkpath(Runtime));
+        if (existingMode > 0)
+        {
+            QVERIFY(QDir().mkpath(Own));
+            QCOMPARE(::chmod(QFile::encodeName(Own).constData(), mode_t(existingMode)), 0);
+        }
+        else if (existingMode == 0)
+        {
+            // A link to a folder that looks private does not count: its target is someone's choice.
+            QVERIFY(QFile::link(Runtime, Own));
+        }
+
+        CEditorProcess Editor;
+        QProcessEnvironment Env = Editor.Process().processEnvironment();
+        Env.insert(QStringLiteral("TMPDIR"), Temp);
+        if (runtimeMode < 0)
+            Env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
+        Editor.Process().setProcessEnvironment(Env);
+        QCOMPARE(::chmod(QFile::encodeName(Runtime).constData(), mode_t(runtimeMode < 0 ? 0700 : runtimeMode)), 0);
+        Editor.Start({});
+
+        const QString Key = CSingleApplication::UserKey(QStringLiteral("ORVShaderEditor"));
+        if (where.isEmpty())
+        {
+            QVERIFY2(Editor.WaitForOutput(QStringLiteral("single-instance guard unavailable")), qPrintable(Editor.Output()));
+            QVERIFY2(Editor.Output().contains(QStringLiteral("the folder %1 is not private").arg(Own)), qPrintable(Editor.Output()));
+            // The editor still opens its window, only without the guard, and leaves the folder alone.
+            QVERIFY(!Editor.Output().contains(QStringLiteral("listening under")));
+            QCOMPARE(Editor.Process().state(), QProcess::Running);
+            QCOMPARE(QFileInfo(Own).isSymLink(), existingMode == 0);
+            QVERIFY(QDir(Own).entryList({Key + QStringLiteral("*")}, QDir::AllEntries | QDir::System).isEmpty());
+        }
+        else
+        {
+            QVERIFY2(Editor.WaitForOutput(QStringLiteral("listening under")), qPrintable(Editor.Output()));
+            const QString Guard = where == QLatin1String("runtime") ? Runtime : Own;
+            const QByteArray Socket = QFile::encodeName(QDir(Guard).filePath(Key));
+            struct stat Info = {};
+            QCOMPARE(::lstat(Socket.constData(), &Info), 0);
+            QVERIFY(S_ISSOCK(Info.st_mode));
+            QCOMPARE(Info.st_uid, ::getuid());
+            QCOMPARE(int(Info.st_mode & 077), 0);
+            QVERIFY(QFileInfo::exists(QDir(Guard).filePath(Key + QStringLiteral(".shm"))));
+            QCOMPARE(::lstat(QFile::encodeName(Guard).constData(), &Info), 0);
+            QVERIFY(S_ISDIR(Info.st_mode));
+            if (Guard == Own)
+                QCOMPARE(int(Info.st_mode & 07777), 0700);
+            // A later start finds the first instance there.
+            QCOMPARE(RunSecondStart({}, QString(), QString(), Env), 0);
+            QVERIFY2(Editor.WaitForOutput(QStringLiteral("message received: \"raisebanana\"")), qPrintable(Editor.Output()));
+        }
+        // Directly in the temporary folder there is at most the editor's own folder.
+        const QStringList Loose = QDir(Temp).entryList({QStringLiteral("ORVShaderEditor*"), QStringLiteral("qipc_*")},
+                                                       QDir::AllEntries | QDir::System | QDir::Hidden);
+        QVERIFY2(Loose.isEmpty(), qPrintable(Loose.join(", ")));
+        if (where != QLatin1String("runtime"))
+            QVERIFY(QDir(Runtime).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+
+        Editor.Process().kill();
+        QVERIFY(Editor.Process().waitForFinished(5000));
+        ReleaseLeftSegments(where == QLatin1String("runtime") ? Runtime : Own);
+        ::chmod(QFile::encodeName(Runtime).constData(), 0700);
     }
 
     void firstStartOpensItsArgumentBeforeTheLastSession()
