@@ -60,3 +60,24 @@ QTextCursor CFindQuery::FindFrom(QTextDocument* pDocument, int iPosition) const
     From.setPosition(std::clamp(iPosition, 0, pDocument->characterCount() - 1));
     return FindFrom(pDocument, From);
 }
+
+QList<QTextEdit::ExtraSelection> CFindQuery::AllMatches(QTextDocument* pDocument, const QTextCharFormat& Format) const
+{
+    QList<QTextEdit::ExtraSelection> Matches;
+    QTextCursor From(pDocument);
+    for (;;)
+    {
+        const QTextCursor Found = FindFrom(pDocument, From);
+        if (Found.isNull())
+            break;
+        QTextEdit::ExtraSelection Match;
+        Match.cursor = Found;
+        Match.format = Format;
+        Matches.append(Match);
+        // A search that did not move (an empty match where it started) ends the walk.
+        if (Found.selectionStart() == From.selectionStart() && Found.selectionEnd() == From.selectionEnd())
+            break;
+        From = Found;
+    }
+    return Matches;
+}

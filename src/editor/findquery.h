@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
 class CFindQuery
 {
@@ -22,6 +23,8 @@ public:
     QTextCursor FindFrom(const QTextDocument* pDocument, const QTextCursor& From) const;
     // The same from a plain position (clamped to the document).
     QTextCursor FindFrom(QTextDocument* pDocument, int iPosition) const;
+    // Every match from the start of the document on, each as a selection drawn with Format.
+    QList<QTextEdit::ExtraSelection> AllMatches(QTextDocument* pDocument, const QTextCharFormat& Format) const;
 
     static bool IsWordCharacter(QChar Character);
 

@@ -265,22 +265,7 @@ bool CFindReplace::Search(const QString& Text, unsigned int uiFlags, QTextCursor
     if (uiFlags & eFindCountAll)
     {
         const QTextCharFormat Format = m_pDelegate->GetFindResultFormat();
-        QList<QTextEdit::ExtraSelection> Matches;
-        QTextCursor From(pDocument);
-        for (;;)
-        {
-            const QTextCursor Found = Query.FindFrom(pDocument, From);
-            if (Found.isNull())
-                break;
-            QTextEdit::ExtraSelection Match;
-            Match.cursor = Found;
-            Match.format = Format;
-            Matches.append(Match);
-            // A search that did not move (an empty match where it started) ends the walk.
-            if (Found.selectionStart() == From.selectionStart() && Found.selectionEnd() == From.selectionEnd())
-                break;
-            From = Found;
-        }
+        const QList<QTextEdit::ExtraSelection> Matches = Query.AllMatches(pDocument, Format);
         m_pDelegate->SetFindResults(Matches);
         OnFindMatches(int(Matches.size()));
         return !Matches.isEmpty();

@@ -478,20 +478,7 @@ void CShaderEditor::OnHighlightCursorMatches()
     QTextCharFormat Format;
     Format.setBackground(QBrush(EditorSettings().CursorMatchColour));
     const CFindQuery Query(Text, false, true, true, false);
-    QList<QTextEdit::ExtraSelection> Matches;
-    QTextCursor From(pPanel->document());
-    for (;;)
-    {
-        const QTextCursor Found = Query.FindFrom(pPanel->document(), From);
-        if (Found.isNull())
-            break;
-        QTextEdit::ExtraSelection Match;
-        Match.cursor = Found;
-        Match.format = Format;
-        Matches.append(Match);
-        From = Found;
-    }
-    pPanel->SetExtraSelections(CShaderEditPanel::eLayerCursorMatches, Matches);
+    pPanel->SetExtraSelections(CShaderEditPanel::eLayerCursorMatches, Query.AllMatches(pPanel->document(), Format));
 }
 
 void CShaderEditor::OnEditorSettingsChanged(const Settings::SEditor& Editor)
