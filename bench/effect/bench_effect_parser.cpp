@@ -91,6 +91,23 @@ std::string MakeDenseGraphFile()
     return Text;
 }
 
+// Parses Text once with Parser and adds its milliseconds to Times; false (with the
+// parser's message on stderr) when the text does not parse.
+bool TimedParse(CORVTOEFParser& Parser, const std::string& Text, std::vector<double>& Times)
+{
+    CORVTString Error;
+    const auto Start = std::chrono::steady_clock::now();
+    const int iResult = Parser.ParseFromText(Text.c_str(), Error);
+    const auto End = std::chrono::steady_clock::now();
+    if (iResult != 0)
+    {
+        std::fprintf(stderr, "parse failed: %s", Error.c_str());
+        return false;
+    }
+    Times.push_back(std::chrono::duration<double, std::milli>(End - Start).count());
+    return true;
+}
+
 // Median milliseconds per parse; -1 when the text does not parse.
 double MedianParseTime(const std::string& Text, int iRepetitions)
 {
@@ -98,16 +115,8 @@ double MedianParseTime(const std::string& Text, int iRepetitions)
     for (int r = 0; r < iRepetitions; ++r)
     {
         CORVTOEFParser Parser;
-        CORVTString Error;
-        const auto Start = std::chrono::steady_clock::now();
-        const int iResult = Parser.ParseFromText(Text.c_str(), Error);
-        const auto End = std::chrono::steady_clock::now();
-        if (iResult != 0)
-        {
-            std::fprintf(stderr, "parse failed: %s", Error.c_str());
+        if (!TimedParse(Parser, Text, Times))
             return -1.0;
-        }
-        Times.push_back(std::chrono::duration<double, std::milli>(End - Start).count());
     }
     std::sort(Times.begin(), Times.end());
     return Times[Times.size() / 2];
@@ -125,16 +134,8 @@ int main(int argc, char** argv)
     for (int r = 0; r < iRepetitions; ++r)
     {
         CORVTOEFParser Parser;
-        CORVTString Error;
-        const auto Start = std::chrono::steady_clock::now();
-        const int iResult = Parser.ParseFromText(Text.c_str(), Error);
-        const auto End = std::chrono::steady_clock::now();
-        if (iResult != 0)
-        {
-            std::fprintf(stderr, "parse failed: %s", Error.c_str());
+        if (!TimedParse(Parser, Text, Times))
             return 1;
-        }
-        Times.push_back(std::chrono::duration<double, std::milli>(End - Start).count());
         uiShaders = Parser.GetVertexShaderCount() + Parser.GetFragmentShaderCount();
         uiTextures = Parser.GetTextureCount();
         uiEffects = Parser.GetEffectCount();

@@ -125,6 +125,18 @@ class TestWindow : public QObject
 
     QAction* Action(const QString& Name) { return m_pWindow->findChild<QAction*>(Name); }
 
+    // Triggers the action and returns the object name of the dialog it runs, which is rejected.
+    QString ModalOpenedBy(const QString& ActionName)
+    {
+        QString Name;
+        WhenModal(this, [&](QWidget* pModal) {
+            Name = pModal->objectName();
+            QMetaObject::invokeMethod(pModal, "reject");
+        });
+        Action(ActionName)->trigger();
+        return Name;
+    }
+
 private slots:
     void initTestCase() { OrvRegisterResources(); }
     void init() { m_pWindow = std::make_unique<ORVShaderEditorWindow>(); }
@@ -388,13 +400,7 @@ private slots:
 
     void newFileRunsTheTypeDialog()
     {
-        QString Name;
-        WhenModal(this, [&](QWidget* pModal) {
-            Name = pModal->objectName();
-            QMetaObject::invokeMethod(pModal, "reject");
-        });
-        Action("actionNew")->trigger();
-        QCOMPARE(Name, QStringLiteral("NewShaderFileDialog"));
+        QCOMPARE(ModalOpenedBy("actionNew"), QStringLiteral("NewShaderFileDialog"));
     }
 
     void findBarStartsHiddenAndClosesWithTheLastDocument()
@@ -1149,13 +1155,7 @@ private slots:
 
     void preferencesRunsTheSettingsDialog()
     {
-        QString Name;
-        WhenModal(this, [&](QWidget* pModal) {
-            Name = pModal->objectName();
-            QMetaObject::invokeMethod(pModal, "reject");
-        });
-        Action("actionPreferences")->trigger();
-        QCOMPARE(Name, QStringLiteral("PreferencesDialog"));
+        QCOMPARE(ModalOpenedBy("actionPreferences"), QStringLiteral("PreferencesDialog"));
     }
 };
 
