@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -31,6 +33,9 @@ namespace
 // between creating the segment and listening, or another start may be taking over at the same time.
 constexpr int kGuardAttempts = 5;
 constexpr unsigned long kRetryPauseMs = 100;
+// How long a start waits for another start to finish setting up the guard: 10 s in all.
+constexpr int kLockWaits = 200;
+constexpr unsigned long kLockPauseMs = 50;
 
 // A message ends with a zero byte; the first instance answers it with this byte once it has taken
 // the message, so a sender knows its file is in good hands. A sender that hangs up without the zero
@@ -131,12 +136,36 @@ CSingleApplication::CSingleApplication(int& argc, char** argv, const QString& Ke
     m_ServerPath = QDir(Folder).filePath(m_Key);
     // On Unix the native key is the file that names the segment; it is created with the segment
     // and removed with it.
-    m_SharedMemory.setNativeKey(m_ServerPath + QStringLiteral(".shm"));
+    const QString SegmentKey = m_ServerPath + QStringLiteral(".shm");
+    // The same file spelt another way, to set the key up anew (setting an unchanged key does nothing).
+    const QString SegmentKeyAgain = QDir(Folder).filePath(QStringLiteral("./") + m_Key + QStringLiteral(".shm"));
+    m_SharedMemory.setNativeKey(SegmentKey);
+
+    // Starts that meet at the same time decide one after the other: whoever holds the lock checks,
+    // takes over or creates the guard and listens before the next one looks. The lock goes with
+    // the process, so a killed start holds nobody up; a start that cannot get it in time goes on.
+    const int iLock = ::open(QFile::encodeName(m_ServerPath + QStringLiteral(".lock")).constData(),
+                             O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    for (int iWait = 0; iLock >= 0 && ::flock(iLock, LOCK_EX | LOCK_NB) != 0 && iWait < kLockWaits; ++iWait)
+        QThread::msleep(kLockPauseMs);
+    struct SUnlock
+    {
+        int iDescriptor;
+        ~SUnlock()
+        {
+            if (iDescriptor >= 0)
+                ::close(iDescriptor);
+        }
+    } Unlock{iLock};
 
     for (int iAttempt = 0; iAttempt < kGuardAttempts; ++iAttempt)
     {
         if (iAttempt > 0)
             QThread::msleep(kRetryPauseMs);
+        // Setting up the key now and then fails while other processes set up theirs, and the key
+        // file may have been replaced meanwhile: every new attempt sets the key up afresh.
+        if (iAttempt > 0)
+            m_SharedMemory.setNativeKey(m_SharedMemory.nativeKey() == SegmentKey ? SegmentKeyAgain : SegmentKey);
 
         if (m_SharedMemory.attach(QSharedMemory::ReadWrite))
         {
@@ -156,8 +185,7 @@ CSingleApplication::CSingleApplication(int& argc, char** argv, const QString& Ke
             StartServer();
             return;
         }
-        if (m_SharedMemory.error() != QSharedMemory::AlreadyExists)
-            break;
+        qCInfo(lcSingleApp) << "guard attempt" << iAttempt + 1 << "failed:" << m_SharedMemory.errorString();
     }
 
     qDebug("Unable to create single instance.");
