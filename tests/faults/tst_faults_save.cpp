@@ -26,7 +26,7 @@ private slots:
 
         QProcess Child;
         Child.setProcessChannelMode(QProcess::MergedChannels);
-        Child.start(QDir(qEnvironmentVariable("ORV_TEST_BIN_DIR")).filePath(QStringLiteral("faults_save_child")), {Target, Other});
+        Child.start(QDir(qEnvironmentVariable("ORV_TEST_BIN_DIR")).filePath(QStringLiteral("editor_save_child")), {Target, Other});
         QVERIFY2(Child.waitForStarted(), qPrintable(Child.errorString()));
         QVERIFY(Child.waitForFinished(60000));
         const QByteArray Report = Child.readAll();
