@@ -28,17 +28,19 @@ int CountLines(const std::string& Text)
 std::string ShaderBlock(bool bVertex, int iIndex, int iCodeLines)
 {
     const char* pTag = bVertex ? "VERTEXSHADER" : "FRAGMENTSHADER";
-    std::string Out = std::string("[") + pTag + "]\n\tNAME\t" + (bVertex ? "VS" : "FS") + std::to_string(iIndex) + "\n\t[GLSL_CODE]\n";
+    std::string Out = std::string("[") + pTag + "]\n\tNAME\t" + (bVertex ? "VS" : "FS") + std::to_string(iIndex) +
+                      "\n\t[GLSL_CODE]\n";
     for (int i = 0; i < iCodeLines; ++i)
-        Out += "\t\tmediump vec4  value" + std::to_string(i) + " = texture2D(sTexture0, vTexCoord) * " + std::to_string(i) +
-               ".0;\t// sample " + std::to_string(i) + "\n";
+        Out += "\t\tmediump vec4  value" + std::to_string(i) + " = texture2D(sTexture0, vTexCoord) * " +
+               std::to_string(i) + ".0;\t// sample " + std::to_string(i) + "\n";
     Out += "\t[/GLSL_CODE]\n[/" + std::string(pTag) + "]\n\n";
     return Out;
 }
 
 std::string MakeEffectFile()
 {
-    std::string Head = "[HEADER]\n\tVERSION\t01.00.00.00\n\tDESCRIPTION\tGenerated benchmark effect\n\tCOPYRIGHT\tQuennel\n[/HEADER]\n\n";
+    std::string Head =
+        "[HEADER]\n\tVERSION\t01.00.00.00\n\tDESCRIPTION\tGenerated benchmark effect\n\tCOPYRIGHT\tQuennel\n[/HEADER]\n\n";
     for (int t = 0; t < FileTextureCount; ++t)
         Head += "[TEXTURE]\n\tNAME\ttex" + std::to_string(t) + "\n\tPATH\t\"textures/texture " + std::to_string(t) +
                 ".pvr\"\n\tFILTER\tLINEAR-LINEAR-NONE\n\tWRAP\tCLAMP-CLAMP\n\tRESOLUTION\t256 256\n[/TEXTURE]\n\n";
@@ -50,12 +52,15 @@ std::string MakeEffectFile()
     for (int e = 0; e < EffectCount; ++e)
     {
         const int iShader = e * 2;
-        Tail += "[EFFECT]\n\tNAME\tEffect" + std::to_string(e) + "\n\t[ANNOTATION]\n\t\tGenerated effect " + std::to_string(e) +
-                "\n\t[/ANNOTATION]\n\tVERTEXSHADER\tVS" + std::to_string(iShader) + "\n\tFRAGMENTSHADER\tFS" + std::to_string(iShader) +
-                "\n\tATTRIBUTE\tinVertex\tPOSITION\n\tATTRIBUTE\tinTexCoord\tUV\n\tUNIFORM\tmvp\tWORLDVIEWPROJECTION\n"
-                "\tUNIFORM\tvTint\tTINT\tvec4(1.0, 0.5, 0.25, 1.0)\n\tUNIFORM\tsTexture0\tTEXTURE0\n\tUNIFORM\tsTexture1\tTEXTURE1\n"
-                "\tTEXTURE 0 tex" + std::to_string(e) + "\n\tTEXTURE 1 " + (e > 0 && e <= RenderTargetCount ? "rt" + std::to_string(e - 1) : "tex" + std::to_string(e + 1)) +
-                "\n";
+        Tail +=
+            "[EFFECT]\n\tNAME\tEffect" + std::to_string(e) + "\n\t[ANNOTATION]\n\t\tGenerated effect " +
+            std::to_string(e) + "\n\t[/ANNOTATION]\n\tVERTEXSHADER\tVS" + std::to_string(iShader) +
+            "\n\tFRAGMENTSHADER\tFS" + std::to_string(iShader) +
+            "\n\tATTRIBUTE\tinVertex\tPOSITION\n\tATTRIBUTE\tinTexCoord\tUV\n\tUNIFORM\tmvp\tWORLDVIEWPROJECTION\n"
+            "\tUNIFORM\tvTint\tTINT\tvec4(1.0, 0.5, 0.25, 1.0)\n\tUNIFORM\tsTexture0\tTEXTURE0\n\tUNIFORM\tsTexture1\tTEXTURE1\n"
+            "\tTEXTURE 0 tex" +
+            std::to_string(e) + "\n\tTEXTURE 1 " +
+            (e > 0 && e <= RenderTargetCount ? "rt" + std::to_string(e - 1) : "tex" + std::to_string(e + 1)) + "\n";
         if (e < RenderTargetCount)
             Tail += std::string("\tTARGET\t") + (e % 2 ? "DEPTH" : "COLOR") + "\trt" + std::to_string(e) + "\n";
         Tail += "[/EFFECT]\n\n";
@@ -145,13 +150,14 @@ int main(int argc, char** argv)
     const double fMedian = Times[Times.size() / 2];
     std::printf("effect file: %d lines, %zu bytes, %u shaders, %u textures, %u effects, %u render passes\n",
                 CountLines(Text) + 1, Text.size(), uiShaders, uiTextures, uiEffects, uiPasses);
-    std::printf("parse time over %d runs: min %.3f ms, median %.3f ms, max %.3f ms (%.0f lines/s at the median)\n", iRepetitions,
-                Times.front(), fMedian, Times.back(), (CountLines(Text) + 1) / (fMedian / 1000.0));
+    std::printf("parse time over %d runs: min %.3f ms, median %.3f ms, max %.3f ms (%.0f lines/s at the median)\n",
+                iRepetitions, Times.front(), fMedian, Times.back(), (CountLines(Text) + 1) / (fMedian / 1000.0));
 
     const std::string Dense = MakeDenseGraphFile();
     const double fDense = MedianParseTime(Dense, std::max(1, iRepetitions / 20));
     if (fDense < 0)
         return 1;
-    std::printf("dense render-pass graph (%d lines, 990 passes): median %.3f ms per parse\n", CountLines(Dense) + 1, fDense);
+    std::printf("dense render-pass graph (%d lines, 990 passes): median %.3f ms per parse\n", CountLines(Dense) + 1,
+                fDense);
     return 0;
 }

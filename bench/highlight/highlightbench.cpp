@@ -142,8 +142,8 @@ std::unique_ptr<QTextDocument> MakeLaidOutDocument(const QString& Text)
 
 struct STimes
 {
-    double dFull = 0;    // ms to highlight the whole document
-    double dComment = 0; // ms to re-highlight after typing "/*" at the start
+    double dFull = 0;                // ms to highlight the whole document
+    double dComment = 0;             // ms to re-highlight after typing "/*" at the start
     bool bCommentReachedEnd = false; // the last block ends inside the new comment
 };
 
@@ -191,15 +191,19 @@ void Report(const char* pName, const QString& Text, uint32_t uiType, int iLines,
     CommentText.remove(QStringLiteral("/*"));
     const QList<QTextCharFormat> Formats = DefaultSchemeFormats();
     const STimes Literal = Measure(
-        Text, CommentText, [&](QTextDocument* pDocument) { return new CLiteralShaderHighlighter(pDocument, uiType, Formats); },
+        Text, CommentText,
+        [&](QTextDocument* pDocument) { return new CLiteralShaderHighlighter(pDocument, uiType, Formats); },
         g_bSkipLiteral ? 0 : std::min(3, iRepetitions));
     const STimes Ours = Measure(
         Text, CommentText,
-        [&](QTextDocument* pDocument) { return new CShaderHighlighter(pDocument, static_cast<EShaderDocType>(uiType)); },
+        [&](QTextDocument* pDocument) {
+            return new CShaderHighlighter(pDocument, static_cast<EShaderDocType>(uiType));
+        },
         iRepetitions);
     const QTextCharFormat& Code = CShaderHighlightController::Get()->GetFormat(HighlightRules::CodeRuleType(uiType));
     const STimes Floor = Measure(
-        Text, CommentText, [&](QTextDocument* pDocument) { return new CFloorHighlighter(pDocument, Code); }, iRepetitions);
+        Text, CommentText, [&](QTextDocument* pDocument) { return new CFloorHighlighter(pDocument, Code); },
+        iRepetitions);
 
     // The engine alone, without a document: the cost of deciding the formats.
     const QStringList Lines = Text.split(QLatin1Char('\n'));
@@ -216,9 +220,10 @@ void Report(const char* pName, const QString& Text, uint32_t uiType, int iLines,
 
     const double dPerLine = 1000.0 / iLines; // ms -> us per line
     std::printf("%s, %d lines\n", pName, iLines);
-    std::printf("  whole document   literal %9.1f ms (%6.2f us/line)   ours %8.1f ms (%5.2f us/line)   floor %8.1f ms (%5.2f us/line)\n",
-                Literal.dFull, Literal.dFull * dPerLine, Ours.dFull, Ours.dFull * dPerLine, Floor.dFull,
-                Floor.dFull * dPerLine);
+    std::printf(
+        "  whole document   literal %9.1f ms (%6.2f us/line)   ours %8.1f ms (%5.2f us/line)   floor %8.1f ms (%5.2f us/line)\n",
+        Literal.dFull, Literal.dFull * dPerLine, Ours.dFull, Ours.dFull * dPerLine, Floor.dFull,
+        Floor.dFull * dPerLine);
     std::printf("                   literal/ours %6.1fx (goal >= 25)   ours/floor %5.2fx (goal <= 1.7)\n",
                 Literal.dFull / Ours.dFull, Ours.dFull / Floor.dFull);
     std::printf("                   of ours, the engine alone %.1f ms (%.2f us/line)\n", dEngine, dEngine * dPerLine);
@@ -227,11 +232,13 @@ void Report(const char* pName, const QString& Text, uint32_t uiType, int iLines,
         std::printf("  unclosed /* on line 1   not applicable: outside code sections comments end with their line\n\n");
         return;
     }
-    std::printf("  unclosed /* on line 1   literal %9.1f ms   ours %8.1f ms   floor %8.1f ms (the floor re-highlights one line)%s\n",
-                Literal.dComment, Ours.dComment, Floor.dComment,
-                Literal.bCommentReachedEnd && Ours.bCommentReachedEnd ? "" : "  [comment did not reach the end!]");
-    std::printf("                   literal/ours %6.1fx (goal >= 25)   ours / floor's whole document %5.2fx (goal <= 1.7)\n\n",
-                Literal.dComment / Ours.dComment, Ours.dComment / Floor.dFull);
+    std::printf(
+        "  unclosed /* on line 1   literal %9.1f ms   ours %8.1f ms   floor %8.1f ms (the floor re-highlights one line)%s\n",
+        Literal.dComment, Ours.dComment, Floor.dComment,
+        Literal.bCommentReachedEnd && Ours.bCommentReachedEnd ? "" : "  [comment did not reach the end!]");
+    std::printf(
+        "                   literal/ours %6.1fx (goal >= 25)   ours / floor's whole document %5.2fx (goal <= 1.7)\n\n",
+        Literal.dComment / Ours.dComment, Ours.dComment / Floor.dFull);
 }
 } // namespace
 

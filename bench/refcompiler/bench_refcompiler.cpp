@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
+extern char** environ;
 
-namespace {
+namespace
+{
 
 // A fragment shader of about the given number of lines: texture reads, arithmetic, a
 // transcendental now and then and a branch every few blocks.
@@ -31,17 +32,20 @@ std::string MakeShader(int lines, bool es310)
                                "layout(location = 0) out vec4 fragColor;\n"
                              : "precision mediump float;\nvarying vec2 vUV;\n";
     text += "uniform sampler2D uTex;\nuniform vec4 uTint;\nuniform float uLimit;\nvoid main()\n{\n"
-            "    vec4 acc = " + sample + "(uTex, vUV);\n";
+            "    vec4 acc = " +
+            sample + "(uTex, vUV);\n";
     int line = es310 ? 10 : 8;
     int block = 0;
-    while (line < lines - 2) {
+    while (line < lines - 2)
+    {
         const std::string n = std::to_string(block);
         text += "    vec2 uv" + n + " = vUV * " + std::to_string(1 + block % 7) + ".0;\n";
         text += "    vec4 s" + n + " = " + sample + "(uTex, uv" + n + ");\n";
         text += "    acc = mix(acc, s" + n + " * uTint, 0.5);\n";
         text += "    acc.x += sin(acc.y * " + std::to_string(block % 5 + 1) + ".0);\n";
         line += 4;
-        if (block % 4 == 3 && line < lines - 5) {
+        if (block % 4 == 3 && line < lines - 5)
+        {
             text += "    if (acc.z > uLimit) {\n        acc = sqrt(abs(acc));\n    }\n";
             line += 3;
         }
@@ -51,11 +55,11 @@ std::string MakeShader(int lines, bool es310)
     return text;
 }
 
-double RunOnce(const std::vector<std::string> &command)
+double RunOnce(const std::vector<std::string>& command)
 {
-    std::vector<char *> argv;
-    for (const std::string &arg : command)
-        argv.push_back(const_cast<char *>(arg.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -63,7 +67,8 @@ double RunOnce(const std::vector<std::string> &command)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    {
         std::fprintf(stderr, "cannot start %s\n", argv[0]);
         std::exit(1);
     }
@@ -71,7 +76,8 @@ double RunOnce(const std::vector<std::string> &command)
     waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     // A run that fails early would make the comparison meaningless.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
         std::fprintf(stderr, "%s did not compile the shader (status %d)\n", argv[0], status);
         std::exit(1);
     }
@@ -79,7 +85,7 @@ double RunOnce(const std::vector<std::string> &command)
 }
 
 // The best of the repetitions: other load on the machine only ever adds time.
-double Best(const std::vector<std::string> &command, int repetitions)
+double Best(const std::vector<std::string>& command, int repetitions)
 {
     RunOnce(command); // warm the page cache
     double best = 1e300;
@@ -90,30 +96,34 @@ double Best(const std::vector<std::string> &command, int repetitions)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     char folder[] = "/tmp/bench_refcompiler_XXXXXX";
-    if (!mkdtemp(folder)) {
+    if (!mkdtemp(folder))
+    {
         std::perror("mkdtemp");
         return 1;
     }
     const std::string dir = folder;
     bool withinGoal = true;
     std::printf("%-16s %14s %20s %8s\n", "shader", "reference ms", "glslangValidator ms", "ratio");
-    for (bool es310 : {false, true}) {
-        for (int lines : {60, 600}) {
+    for (bool es310 : {false, true})
+    {
+        for (int lines : {60, 600})
+        {
             const std::string name = std::to_string(lines) + (es310 ? " lines ES 310" : " lines ES 100");
             const std::string path = dir + "/shader" + std::to_string(lines) + (es310 ? "_310" : "_100") + ".frag";
             const std::string text = MakeShader(lines, es310);
-            FILE *file = std::fopen(path.c_str(), "w");
-            if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
+            FILE* file = std::fopen(path.c_str(), "w");
+            if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
+            {
                 std::fprintf(stderr, "cannot write %s\n", path.c_str());
                 return 1;
             }
             const std::string base = dir + "/out";
-            const double ours = Best({ORV_REFCOMPILER_PATH, path, base, "-f", "-profile", "-perfsim", "-disasm"},
-                                     repetitions);
+            const double ours =
+                Best({ORV_REFCOMPILER_PATH, path, base, "-f", "-profile", "-perfsim", "-disasm"}, repetitions);
             std::vector<std::string> reference = {"glslangValidator", "-S", "frag", path};
             if (es310)
                 reference = {"glslangValidator", "-G", "--amb", "--aml", "-S", "frag", path, "-o", base + ".spv"};

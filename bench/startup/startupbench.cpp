@@ -92,7 +92,8 @@ struct SRunner
         for (const QString& Dir : {RuntimeDir(), TempDir()})
         {
             QDir(Dir).removeRecursively();
-            if (!QDir().mkpath(Dir) || !QFile::setPermissions(Dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            if (!QDir().mkpath(Dir) ||
+                !QFile::setPermissions(Dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             {
                 Error = QStringLiteral("cannot create %1").arg(Dir);
                 return false;
@@ -153,7 +154,8 @@ struct SRunner
         if (iSpawn != 0)
         {
             close(Pipe[0]);
-            Error = QStringLiteral("cannot start %1: %2").arg(Scenario.Program, QString::fromLocal8Bit(std::strerror(iSpawn)));
+            Error = QStringLiteral("cannot start %1: %2")
+                        .arg(Scenario.Program, QString::fromLocal8Bit(std::strerror(iSpawn)));
             return std::nullopt;
         }
 
@@ -220,15 +222,20 @@ struct SRunner
             if (bTimedOut)
                 Error = QStringLiteral("%1: no painted window within %2 ms").arg(Scenario.Name).arg(kStartTimeoutMs);
             else if (WIFEXITED(iStatus))
-                Error = QStringLiteral("%1: ended with status %2 before its first paint").arg(Scenario.Name).arg(WEXITSTATUS(iStatus));
+                Error = QStringLiteral("%1: ended with status %2 before its first paint")
+                            .arg(Scenario.Name)
+                            .arg(WEXITSTATUS(iStatus));
             else
-                Error = QStringLiteral("%1: ended by signal %2 before its first paint").arg(Scenario.Name).arg(WTERMSIG(iStatus));
+                Error = QStringLiteral("%1: ended by signal %2 before its first paint")
+                            .arg(Scenario.Name)
+                            .arg(WTERMSIG(iStatus));
             Error += QStringLiteral(" (its output is in %1)").arg(LogPath);
             return std::nullopt;
         }
         if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
         {
-            Error = QStringLiteral("%1: did not end cleanly after its first paint (output in %2)").arg(Scenario.Name, LogPath);
+            Error = QStringLiteral("%1: did not end cleanly after its first paint (output in %2)")
+                        .arg(Scenario.Name, LogPath);
             return std::nullopt;
         }
         return Marks;
@@ -374,8 +381,9 @@ int main(int argc, char* argv[])
     // The file argument, and the session: one long shader (most of it beyond the visible part)
     // and four shorter ones.
     const QString Argument = Files + QStringLiteral("/argument.frag");
-    const QStringList SessionNames{QStringLiteral("long.frag"), QStringLiteral("blur.frag"), QStringLiteral("tint.frag"),
-                                   QStringLiteral("edge.frag"), QStringLiteral("glow.frag")};
+    const QStringList SessionNames{QStringLiteral("long.frag"), QStringLiteral("blur.frag"),
+                                   QStringLiteral("tint.frag"), QStringLiteral("edge.frag"),
+                                   QStringLiteral("glow.frag")};
     const int SessionSizes[] = {400, 20, 20, 20, 20};
     bool bWritten = WriteFile(Argument, MakeShader(20, "argument"));
     CORVTArray<CORVTString> Tabs;
@@ -468,9 +476,10 @@ int main(int argc, char* argv[])
         const double dRatio = dFloor > 0.0 ? dTotal / dFloor : 0.0;
         if (s > 0 && dRatio > 2.0)
             bGoalMet = false;
-        std::printf("%-30s %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f %5.2fx %6.1f %6.1f %5.2fx\n", qPrintable(Scenarios[s].Name),
-                    Median(Phase[0]), Median(Phase[1]), Median(Phase[2]), Median(Phase[3]), Median(Phase[4]), dTotal, dRatio,
-                    *std::min_element(Totals.begin(), Totals.end()), dCpu, dFloorCpu > 0.0 ? dCpu / dFloorCpu : 0.0);
+        std::printf("%-30s %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f %5.2fx %6.1f %6.1f %5.2fx\n",
+                    qPrintable(Scenarios[s].Name), Median(Phase[0]), Median(Phase[1]), Median(Phase[2]),
+                    Median(Phase[3]), Median(Phase[4]), dTotal, dRatio, *std::min_element(Totals.begin(), Totals.end()),
+                    dCpu, dFloorCpu > 0.0 ? dCpu / dFloorCpu : 0.0);
     }
     double dLoad[3] = {0.0, 0.0, 0.0};
     if (getloadavg(dLoad, 3) < 1)

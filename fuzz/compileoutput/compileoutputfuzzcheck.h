@@ -68,7 +68,8 @@ inline const char* MarkerProblem(const CORVTString& Output, int iLineOffset)
         else if (Plain.size() > Output.size())
             return "the text after the marker is longer than the output";
         const CORVTString Moved = CompilerTextAfterMarker(Output, pMarker, iLineOffset);
-        if (Output.find("ERROR: ") == CORVTString::npos && Output.find("WARNING: ") == CORVTString::npos && Moved != Plain)
+        if (Output.find("ERROR: ") == CORVTString::npos && Output.find("WARNING: ") == CORVTString::npos &&
+            Moved != Plain)
             return "a line move changed a text without diagnostics";
     }
     return nullptr;

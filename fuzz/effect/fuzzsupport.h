@@ -73,7 +73,8 @@ inline const char* OEFParseProblem(const CORVTOEFParser& Parser, int iResult, co
         const SORVTOEFRenderPass& Pass = Parser.GetRenderPass(i);
         if (!Pass.Texture)
             return "render pass without a texture";
-        if (Pass.Effect && (Pass.Effect < &Parser.GetEffect(0) || Pass.Effect > &Parser.GetEffect(Parser.GetEffectCount() - 1)))
+        if (Pass.Effect &&
+            (Pass.Effect < &Parser.GetEffect(0) || Pass.Effect > &Parser.GetEffect(Parser.GetEffectCount() - 1)))
             return "render pass bound to an effect the parser does not hold";
     }
     return nullptr;

@@ -15,10 +15,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
 {
-    static const uint32_t Types[] = {eDocPlainText,    eDocGLSLESVertex, eDocGLSLESFragment, eDocGLSLVertex,
-                                     eDocGLSLFragment, eDocOEFGLSLES,    eDocOEFGLSL,        eDocHLSLVertex,
-                                     eDocHLSLFragment, eDocHLSLGeometry, eDocHLSLFX,         eDocOpenCLKernel,
-                                     eDocEffectMask,   eDocDetect,       17,                 960 | 48};
+    static const uint32_t Types[] = {
+        eDocPlainText, eDocGLSLESVertex, eDocGLSLESFragment, eDocGLSLVertex,   eDocGLSLFragment,
+        eDocOEFGLSLES, eDocOEFGLSL,      eDocHLSLVertex,     eDocHLSLFragment, eDocHLSLGeometry,
+        eDocHLSLFX,    eDocOpenCLKernel, eDocEffectMask,     eDocDetect,       17,
+        960 | 48};
     static const int OldStates[] = {-1, 0, 2, 4, 6};
     static const CLiteralRules Literal;
     if (uiSize < 2 || uiSize > 4096)

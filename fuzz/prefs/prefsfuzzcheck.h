@@ -137,7 +137,8 @@ inline const char* PreferenceFileProblem(const uint8_t* pData, size_t uiSize)
     if (!Reloaded.Load(Again, false))
         return "a saved preference file does not load again";
     CORVTString Value;
-    if (Reloaded.GetString(CORVTString("Fuzz/Written"), Value) != CORVPreferences::SUCCESS || Value != CORVTString("value"))
+    if (Reloaded.GetString(CORVTString("Fuzz/Written"), Value) != CORVPreferences::SUCCESS ||
+        Value != CORVTString("value"))
         return "a saved value did not survive the reload";
     if (QFileInfo::exists(Path + QStringLiteral(".tmp")))
         return "a temporary preference file was left behind";

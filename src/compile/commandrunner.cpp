@@ -395,8 +395,8 @@ bool WriteWholeFile(const CORVTString& Path, const void* pBuffer, uint32_t uiSiz
     int iFd = -1;
     for (int iAttempt = 0; iAttempt < 100 && iFd < 0; ++iAttempt)
     {
-        Temporary = Directory + '.' + FileName + ".save-" +
-                    QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        Temporary =
+            Directory + '.' + FileName + ".save-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         iFd = open(Temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (iFd < 0 && errno != EEXIST)
             break;
@@ -467,8 +467,8 @@ public:
         {
             // A temp cleaner may have removed it; only our own private folder is reused.
             struct stat Info;
-            if (lstat(Found->second.constData(), &Info) == 0 && S_ISDIR(Info.st_mode) &&
-                Info.st_uid == geteuid() && (Info.st_mode & 077) == 0)
+            if (lstat(Found->second.constData(), &Info) == 0 && S_ISDIR(Info.st_mode) && Info.st_uid == geteuid() &&
+                (Info.st_mode & 077) == 0)
             {
                 Out = Found->second.constData();
                 return true;

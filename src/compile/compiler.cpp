@@ -245,8 +245,7 @@ void CCompiler::CompileEffect(const CORVTString& Text)
             uint8_t* pBuffer = nullptr;
             uint32_t uiSize = 0;
             CORVTString ReadError;
-            if (!Shader.FileName ||
-                !ReadWholeFile(CORVTString(Shader.FileName), pBuffer, uiSize, ReadError))
+            if (!Shader.FileName || !ReadWholeFile(CORVTString(Shader.FileName), pBuffer, uiSize, ReadError))
             {
                 m_Result.Output.append(MessageTextS(23));
                 m_Result.Output.append(ReadError);
@@ -309,8 +308,8 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
         if (Match.hasMatch())
         {
             const QString Program = Match.captured(1).isEmpty() ? Match.captured(2) : Match.captured(1);
-            CommandLine = BuildCommandLine(CORVTString(Program.toLatin1().constData()), InputPath, OutputBase,
-                                           uiStage, false);
+            CommandLine =
+                BuildCommandLine(CORVTString(Program.toLatin1().constData()), InputPath, OutputBase, uiStage, false);
             CommandLine.append(Match.captured(3).toLatin1().constData());
         }
         else
@@ -328,8 +327,8 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
     CORVTString Output;
     ECompileStatus eStatus = pRunner->RunCommandLine(CommandLine, Output);
     CORVTString Banner;
-    pRunner->RunArguments(m_CompilerPath.empty() ? QStringList() : QStringList{QString::fromLocal8Bit(m_CompilerPath.c_str())},
-                          Banner);
+    pRunner->RunArguments(
+        m_CompilerPath.empty() ? QStringList() : QStringList{QString::fromLocal8Bit(m_CompilerPath.c_str())}, Banner);
     m_Result.Status = eStatus;
 
     // Step 4.

@@ -170,8 +170,8 @@ bool ParseCompilerBanner(const QString& Banner, QString& CoreRevision, QString& 
                             kBannerOptions),
          true, 1, 2, 3, 4, "OpenCL %1 %2"},
         // e.g. "Orvane shader compiler for Lark1. Version lark_1.4@5521"
-        {QRegularExpression(QStringLiteral(".* for (\\w+). Version ([A-Za-z0-9._]+)@(\\d+)"), kBannerOptions), false,
-         1, 0, 2, 3, nullptr},
+        {QRegularExpression(QStringLiteral(".* for (\\w+). Version ([A-Za-z0-9._]+)@(\\d+)"), kBannerOptions), false, 1,
+         0, 2, 3, nullptr},
         // e.g. "GLSL compiler for Lark rev 3 (larkddk lark_2.1@777)"
         {QRegularExpression(QStringLiteral(".* for (\\w+) rev (\\d+).* larkddk ([A-Za-z0-9._]+)@(\\d+)"),
                             kBannerOptions),
@@ -181,8 +181,8 @@ bool ParseCompilerBanner(const QString& Banner, QString& CoreRevision, QString& 
                             kBannerOptions),
          false, 1, 2, 3, 4, "%1 rev %2"},
         // e.g. "GLSL compiler for XYZ rev 123 ... Version 1.2.3 ..."
-        {QRegularExpression(QStringLiteral(".* for (\\w+) rev (\\d+).* Version ([0-9.]*).*"), kBannerOptions), false,
-         1, 2, 3, 0, "%1 rev %2"},
+        {QRegularExpression(QStringLiteral(".* for (\\w+) rev (\\d+).* Version ([0-9.]*).*"), kBannerOptions), false, 1,
+         2, 3, 0, "%1 rev %2"},
     };
     // e.g. "Control options are:\n  -cl-opt-disable : ..."
     static const QRegularExpression OpenCLHeader(QStringLiteral("Control options are:"), kBannerOptions);
@@ -206,7 +206,8 @@ bool ParseCompilerBanner(const QString& Banner, QString& CoreRevision, QString& 
         else
             CoreRevision = Match.captured(Form.iCoreFirst);
         if (Form.iVersionSecond)
-            Version = QStringLiteral("%1@%2").arg(Match.captured(Form.iVersionFirst), Match.captured(Form.iVersionSecond));
+            Version =
+                QStringLiteral("%1@%2").arg(Match.captured(Form.iVersionFirst), Match.captured(Form.iVersionSecond));
         else
             Version = Match.captured(Form.iVersionFirst);
         break;

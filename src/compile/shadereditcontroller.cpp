@@ -78,7 +78,8 @@ CShaderEditController::~CShaderEditController()
     // The quit is queued behind the requests still waiting, which now return at once and dispose
     // of their jobs; deferred deletions are carried out as the thread finishes.
     QThread* pThread = m_pThread;
-    QMetaObject::invokeMethod(m_pWorkerAnchor, [pThread] { pThread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_pWorkerAnchor, [pThread] { pThread->quit(); }, Qt::QueuedConnection);
     m_pThread->wait();
     delete m_pWorkerAnchor;
     delete m_pThread;
@@ -165,7 +166,8 @@ void CShaderEditController::StartJob(CCompiler* pJob, const CORVTHash& PanelID, 
     connect(pJob, qOverload<CORVTHash, uint>(&CCompiler::FinishedCompile), this,
             &CShaderEditController::OnPanelCompileFinished);
     QMetaObject::invokeMethod(
-        pJob, [pJob, PanelID, uiKey, Contents, eType, uiFlags] { pJob->OnCompile(PanelID, uiKey, Contents, eType, uiFlags); },
+        pJob,
+        [pJob, PanelID, uiKey, Contents, eType, uiFlags] { pJob->OnCompile(PanelID, uiKey, Contents, eType, uiFlags); },
         Qt::QueuedConnection);
 }
 

@@ -35,9 +35,12 @@ const char* const s_Block[MessageCount] = {
     /* 28 */ "Failed to open file:",
     /* 29 */ "Error while parsing OEF:",
     /* 30 */ "Failed to save file:",
-    /* 31 */ "A blank fragment shader for use with OpenGL:ES 2.0 and OpenGL:ES 3.0.\n\nBackground compiling is enabled for this type.",
-    /* 32 */ "A basic template for a Orvane Effect file for use with OpenGL:ES 2.0 and OpenGL:ES 3.0.\n\nBackground compiling is enabled for this type.",
-    /* 33 */ "A blank vertex shader for use with OpenGL:ES 2.0 and OpenGL:ES 3.0.\n\nBackground compiling is enabled for this type.",
+    /* 31 */
+    "A blank fragment shader for use with OpenGL:ES 2.0 and OpenGL:ES 3.0.\n\nBackground compiling is enabled for this type.",
+    /* 32 */
+    "A basic template for a Orvane Effect file for use with OpenGL:ES 2.0 and OpenGL:ES 3.0.\n\nBackground compiling is enabled for this type.",
+    /* 33 */
+    "A blank vertex shader for use with OpenGL:ES 2.0 and OpenGL:ES 3.0.\n\nBackground compiling is enabled for this type.",
     /* 34 */ "A blank fragment shader for use with 'desktop' OpenGL.",
     /* 35 */ "A basic template for a Orvane Effect file for use with 'desktop' OpenGL.",
     /* 36 */ "A blank vertex shader for use with 'desktop' OpenGL.",

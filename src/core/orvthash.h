@@ -19,9 +19,8 @@ public:
 
     // Hashes the bytes of any fixed-size value as they lie in memory (used for pointers).
     template <typename T>
-        requires(!std::is_convertible_v<T, const char*> && !std::is_same_v<T, CORVTString> &&
-                 !std::is_integral_v<T> && std::is_trivially_copyable_v<T>)
-    static CORVTHash FromValue(const T& Value)
+    requires(!std::is_convertible_v<T, const char*> && !std::is_same_v<T, CORVTString> && !std::is_integral_v<T> &&
+             std::is_trivially_copyable_v<T>) static CORVTHash FromValue(const T& Value)
     {
         return MakeHash(&Value, sizeof(T), 1);
     }

@@ -21,8 +21,7 @@ uint32_t TextLength(const char* pText)
 
 CORVTString::CORVTString() : m_pBuffer(NewEmptyBuffer()), m_uiLength(0), m_uiCapacity(1) {}
 
-CORVTString::CORVTString(const char* pText, uint32_t uiLength)
-    : m_pBuffer(nullptr), m_uiLength(0), m_uiCapacity(0)
+CORVTString::CORVTString(const char* pText, uint32_t uiLength) : m_pBuffer(nullptr), m_uiLength(0), m_uiCapacity(0)
 {
     if (!pText)
     {
@@ -117,8 +116,7 @@ bool CORVTString::operator<(const CORVTString& Other) const
 
 namespace
 {
-uint32_t FindBytes(const char* pHay, uint32_t uiHayLen, const char* pNeedle, uint32_t uiNeedleLen,
-                   uint32_t uiPos)
+uint32_t FindBytes(const char* pHay, uint32_t uiHayLen, const char* pNeedle, uint32_t uiNeedleLen, uint32_t uiPos)
 {
     if (uiPos >= uiHayLen || uiNeedleLen == 0 || uiNeedleLen > uiHayLen)
         return CORVTString::npos;

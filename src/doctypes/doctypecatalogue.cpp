@@ -8,10 +8,10 @@ CDocTypeCatalogue::CDocTypeCatalogue()
     {
         EShaderDocType eType;
         const char* pExtension;
-    } Rows[] = {{eDocPlainText, "txt"},     {eDocGLSLESVertex, "vsh"},  {eDocGLSLESFragment, "fsh"},
-                {eDocGLSLVertex, "vert"},   {eDocGLSLFragment, "frag"}, {eDocEffectMask, "oef"},
-                {eDocHLSLVertex, "vs"},     {eDocHLSLFragment, "ps"},   {eDocHLSLGeometry, "gs"},
-                {eDocHLSLFX, "fx"},         {eDocOpenCLKernel, "cl"}};
+    } Rows[] = {{eDocPlainText, "txt"},   {eDocGLSLESVertex, "vsh"},  {eDocGLSLESFragment, "fsh"},
+                {eDocGLSLVertex, "vert"}, {eDocGLSLFragment, "frag"}, {eDocEffectMask, "oef"},
+                {eDocHLSLVertex, "vs"},   {eDocHLSLFragment, "ps"},   {eDocHLSLGeometry, "gs"},
+                {eDocHLSLFX, "fx"},       {eDocOpenCLKernel, "cl"}};
 
     for (const auto& Row : Rows)
     {
@@ -41,8 +41,8 @@ CDocTypeCatalogue::CDocTypeCatalogue()
         m_FilterList += m_Formats[i].Filter;
         AllExtensions += QStringLiteral("*.") + m_Formats[i].Extension + QLatin1Char(' ');
     }
-    m_CompleteFilter = MessageText(1) + QStringLiteral(" (") + AllExtensions + QStringLiteral(");;") +
-                       m_FilterList + QStringLiteral(";;") + MessageText(0) + QStringLiteral(" (*.*)");
+    m_CompleteFilter = MessageText(1) + QStringLiteral(" (") + AllExtensions + QStringLiteral(");;") + m_FilterList +
+                       QStringLiteral(";;") + MessageText(0) + QStringLiteral(" (*.*)");
 }
 
 int CDocTypeCatalogue::FindFormatRow(EShaderDocType eType) const

@@ -20,22 +20,16 @@ constexpr STypeIcons TypeIcons[] = {
      ":/ShaderEditComponent/Icons/newfile_gles_vs_48.png"},
     {eDocGLSLESFragment, ":/ShaderEditComponent/Icons/gles_fs_16.png",
      ":/ShaderEditComponent/Icons/newfile_gles_fs_48.png"},
-    {eDocGLSLVertex, ":/ShaderEditComponent/Icons/gl_vs_16.png",
-     ":/ShaderEditComponent/Icons/newfile_gl_vs_48.png"},
-    {eDocGLSLFragment, ":/ShaderEditComponent/Icons/gl_fs_16.png",
-     ":/ShaderEditComponent/Icons/newfile_gl_fs_48.png"},
-    {eDocOEFGLSLES, ":/ShaderEditComponent/Icons/gles_fx_16.png",
-     ":/ShaderEditComponent/Icons/newfile_gles_fx_48.png"},
-    {eDocOEFGLSL, ":/ShaderEditComponent/Icons/gl_fx_16.png",
-     ":/ShaderEditComponent/Icons/newfile_gl_fx_48.png"},
-    {eDocHLSLVertex, ":/ShaderEditComponent/Icons/dx_vs_16.png",
-     ":/ShaderEditComponent/Icons/newfile_hlsl_vs_48.png"},
+    {eDocGLSLVertex, ":/ShaderEditComponent/Icons/gl_vs_16.png", ":/ShaderEditComponent/Icons/newfile_gl_vs_48.png"},
+    {eDocGLSLFragment, ":/ShaderEditComponent/Icons/gl_fs_16.png", ":/ShaderEditComponent/Icons/newfile_gl_fs_48.png"},
+    {eDocOEFGLSLES, ":/ShaderEditComponent/Icons/gles_fx_16.png", ":/ShaderEditComponent/Icons/newfile_gles_fx_48.png"},
+    {eDocOEFGLSL, ":/ShaderEditComponent/Icons/gl_fx_16.png", ":/ShaderEditComponent/Icons/newfile_gl_fx_48.png"},
+    {eDocHLSLVertex, ":/ShaderEditComponent/Icons/dx_vs_16.png", ":/ShaderEditComponent/Icons/newfile_hlsl_vs_48.png"},
     {eDocHLSLFragment, ":/ShaderEditComponent/Icons/dx_ps_16.png",
      ":/ShaderEditComponent/Icons/newfile_hlsl_ps_48.png"},
     {eDocHLSLGeometry, ":/ShaderEditComponent/Icons/dx_gs_16.png",
      ":/ShaderEditComponent/Icons/newfile_hlsl_gs_48.png"},
-    {eDocHLSLFX, ":/ShaderEditComponent/Icons/dx_fx_16.png",
-     ":/ShaderEditComponent/Icons/newfile_hlsl_fx_48.png"},
+    {eDocHLSLFX, ":/ShaderEditComponent/Icons/dx_fx_16.png", ":/ShaderEditComponent/Icons/newfile_hlsl_fx_48.png"},
     {eDocOpenCLKernel, nullptr, ":/ShaderEditComponent/Icons/newfile_plaintext_48.png"},
 };
 
@@ -71,8 +65,8 @@ CNewShaderFileDialog::CNewShaderFileDialog(const DocTypeFamilyTree& FamilyTree, 
     for (const STypeIcons& Icons : TypeIcons)
     {
         const QString Small = SmallIconPath(Icons.eType);
-        m_Icons.insert(Icons.eType, qMakePair(Small.isEmpty() ? QIcon(Blank) : QIcon(Small),
-                                              QPixmap(LargeIconPath(Icons.eType))));
+        m_Icons.insert(Icons.eType,
+                       qMakePair(Small.isEmpty() ? QIcon(Blank) : QIcon(Small), QPixmap(LargeIconPath(Icons.eType))));
         m_Descriptions.insert(Icons.eType, DocTypeDescription(Icons.eType));
     }
 

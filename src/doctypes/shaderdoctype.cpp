@@ -14,10 +14,9 @@ struct STypeTexts
 };
 
 constexpr STypeTexts TypeTexts[] = {
-    {eDocPlainText, 54, 42},      {eDocGLSLESVertex, 45, 33}, {eDocGLSLESFragment, 43, 31},
-    {eDocGLSLVertex, 48, 36},     {eDocGLSLFragment, 46, 34}, {eDocOEFGLSLES, 44, 32},
-    {eDocOEFGLSL, 47, 35},        {eDocHLSLVertex, 52, 40},   {eDocHLSLFragment, 49, 37},
-    {eDocHLSLGeometry, 51, 39},   {eDocHLSLFX, 50, 38},       {eDocOpenCLKernel, 53, 41},
+    {eDocPlainText, 54, 42},    {eDocGLSLESVertex, 45, 33}, {eDocGLSLESFragment, 43, 31}, {eDocGLSLVertex, 48, 36},
+    {eDocGLSLFragment, 46, 34}, {eDocOEFGLSLES, 44, 32},    {eDocOEFGLSL, 47, 35},        {eDocHLSLVertex, 52, 40},
+    {eDocHLSLFragment, 49, 37}, {eDocHLSLGeometry, 51, 39}, {eDocHLSLFX, 50, 38},         {eDocOpenCLKernel, 53, 41},
 };
 
 const STypeTexts* FindType(uint32_t uiType)
@@ -52,12 +51,18 @@ QString DocFamilyName(uint32_t uiMask)
 {
     switch (uiMask)
     {
-    case eDocFamilyPlainText: return MessageText(54);
-    case eDocFamilyGLSLES: return MessageText(3);
-    case eDocFamilyGLSL: return MessageText(2);
-    case eDocFamilyHLSL: return MessageText(4);
-    case eDocFamilyOpenCL: return MessageText(5);
-    default: return QString();
+    case eDocFamilyPlainText:
+        return MessageText(54);
+    case eDocFamilyGLSLES:
+        return MessageText(3);
+    case eDocFamilyGLSL:
+        return MessageText(2);
+    case eDocFamilyHLSL:
+        return MessageText(4);
+    case eDocFamilyOpenCL:
+        return MessageText(5);
+    default:
+        return QString();
     }
 }
 
@@ -109,7 +114,12 @@ EShaderDocType DetectDocumentType(const char* pText, const CORVTString& Extensio
             break;
         }
 
-    enum { eStageNone, eStageVertex, eStageFragment } eStage = eStageNone;
+    enum
+    {
+        eStageNone,
+        eStageVertex,
+        eStageFragment
+    } eStage = eStageNone;
     if (Matches(Position, u"gl_Position", Text) || Matches(LayoutIn, u"layout", Text))
         eStage = eStageVertex;
     else if (Matches(FragColor, u"gl_FragColor", Text) || Matches(LayoutOut, u"layout", Text))

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-CFindQuery::CFindQuery(const QString& Text, bool bRegularExpression, bool bCaseSensitive,
-                       bool bWholeWords, bool bBackwards)
-    : m_Text(Text), m_bRegularExpression(bRegularExpression), m_bWholeWords(bWholeWords),
-      m_bBackwards(bBackwards)
+CFindQuery::CFindQuery(const QString& Text, bool bRegularExpression, bool bCaseSensitive, bool bWholeWords,
+                       bool bBackwards)
+    : m_Text(Text), m_bRegularExpression(bRegularExpression), m_bWholeWords(bWholeWords), m_bBackwards(bBackwards)
 {
     // The document's expression search takes its case rule from the options.
     if (bCaseSensitive)

@@ -15,8 +15,7 @@
 class CFindQuery
 {
 public:
-    CFindQuery(const QString& Text, bool bRegularExpression, bool bCaseSensitive, bool bWholeWords,
-               bool bBackwards);
+    CFindQuery(const QString& Text, bool bRegularExpression, bool bCaseSensitive, bool bWholeWords, bool bBackwards);
 
     // The next match from Cursor (behind its selection forwards, before it backwards), or a null
     // cursor. An empty text and an invalid expression find nothing.

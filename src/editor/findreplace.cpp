@@ -21,10 +21,8 @@ namespace
 CFindQuery MakeQuery(const QString& Text, unsigned int uiFlags)
 {
     const bool bRegularExpression = (uiFlags & CFindReplace::eFindRegularExpression) != 0;
-    return CFindQuery(Text, bRegularExpression,
-                      bRegularExpression || (uiFlags & CFindReplace::eFindCaseSensitive),
-                      (uiFlags & CFindReplace::eFindWholeWords) != 0,
-                      (uiFlags & CFindReplace::eFindBackwards) != 0);
+    return CFindQuery(Text, bRegularExpression, bRegularExpression || (uiFlags & CFindReplace::eFindCaseSensitive),
+                      (uiFlags & CFindReplace::eFindWholeWords) != 0, (uiFlags & CFindReplace::eFindBackwards) != 0);
 }
 
 // The stretches of the document that one Replace All has inserted. Replace All walks forwards and
@@ -42,12 +40,14 @@ public:
         if (iEnd <= iStart)
             return true;
         // In each pile only the stretch that starts last at or before iStart can hold the match.
-        const auto Before = std::upper_bound(m_Before.begin(), m_Before.end(), iStart,
-                                             [](int iPosition, const SRange& Range) { return iPosition < Range.iStart; });
+        const auto Before =
+            std::upper_bound(m_Before.begin(), m_Before.end(), iStart,
+                             [](int iPosition, const SRange& Range) { return iPosition < Range.iStart; });
         if (Before != m_Before.begin() && std::prev(Before)->iEnd >= iEnd)
             return true;
-        const auto After = std::lower_bound(m_After.begin(), m_After.end(), iStart - m_iShift,
-                                            [](const SRange& Range, int iPosition) { return Range.iStart > iPosition; });
+        const auto After =
+            std::lower_bound(m_After.begin(), m_After.end(), iStart - m_iShift,
+                             [](const SRange& Range, int iPosition) { return Range.iStart > iPosition; });
         return After != m_After.end() && After->iEnd + m_iShift >= iEnd;
     }
 
@@ -119,8 +119,7 @@ private:
 };
 } // namespace
 
-CFindReplace::CFindReplace(QWidget* pParent)
-    : QWidget(pParent), m_pDelegate(nullptr), m_pUi(new Ui::FindReplaceDialog)
+CFindReplace::CFindReplace(QWidget* pParent) : QWidget(pParent), m_pDelegate(nullptr), m_pUi(new Ui::FindReplaceDialog)
 {
     m_pUi->setupUi(this);
     setObjectName(QStringLiteral("FindReplaceDialog"));
@@ -133,16 +132,14 @@ CFindReplace::CFindReplace(QWidget* pParent)
     connect(m_pUi->ComboMode, &QComboBox::currentIndexChanged, this, &CFindReplace::OnModeChanged);
     connect(m_pUi->CloseButton, &QPushButton::clicked, this, &QWidget::hide);
     connect(m_pUi->CheckAdvanced, &QCheckBox::toggled, this, &CFindReplace::OnToggleAdvanced);
-    connect(m_pUi->FindTextbox, &QLineEdit::textChanged, this,
-            qOverload<QString>(&CFindReplace::OnQuickFind));
+    connect(m_pUi->FindTextbox, &QLineEdit::textChanged, this, qOverload<QString>(&CFindReplace::OnQuickFind));
     connect(m_pUi->FindNext, &QToolButton::pressed, this, &CFindReplace::OnFindNext);
     connect(m_pUi->FindPrevious, &QToolButton::pressed, this, &CFindReplace::OnFindPrev);
     connect(m_pUi->Replace, &QPushButton::pressed, this, &CFindReplace::OnReplace);
     connect(m_pUi->ReplaceAll, &QPushButton::pressed, this, &CFindReplace::OnReplaceAll);
     connect(m_pUi->MatchCase, &QCheckBox::clicked, this, qOverload<>(&CFindReplace::OnQuickFind));
     connect(m_pUi->MatchWord, &QCheckBox::clicked, this, qOverload<>(&CFindReplace::OnQuickFind));
-    connect(m_pUi->MatchMode, &QComboBox::currentIndexChanged, this,
-            qOverload<>(&CFindReplace::OnQuickFind));
+    connect(m_pUi->MatchMode, &QComboBox::currentIndexChanged, this, qOverload<>(&CFindReplace::OnQuickFind));
     connect(m_pUi->FindTextbox, &QLineEdit::returnPressed, this, &CFindReplace::OnReturnPressed);
 
     hide();

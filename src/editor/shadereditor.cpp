@@ -90,8 +90,7 @@ CShaderEditor::CShaderEditor(IShaderEditorDelegate* pDelegate, QWidget* pParent)
 
     m_pCursorMatchTimer = new QTimer(this);
     m_pCursorMatchTimer->setSingleShot(true);
-    connect(pController, &CShaderEditController::EditorSettingsChanged, this,
-            &CShaderEditor::OnEditorSettingsChanged);
+    connect(pController, &CShaderEditController::EditorSettingsChanged, this, &CShaderEditor::OnEditorSettingsChanged);
     connect(m_pCursorMatchTimer, &QTimer::timeout, this, &CShaderEditor::OnHighlightCursorMatches);
 }
 
@@ -127,8 +126,8 @@ void CShaderEditor::GetOpenFiles(CORVTArray<CORVTString>& Files) const
     }
 }
 
-CShaderEditPanel* CShaderEditor::CreateTab(const QString& Title, const QByteArray* pText,
-                                           const CORVTString& Filename, EShaderDocType eType)
+CShaderEditPanel* CShaderEditor::CreateTab(const QString& Title, const QByteArray* pText, const CORVTString& Filename,
+                                           EShaderDocType eType)
 {
     const bool bWasEmpty = m_pTabWidget->count() == 0;
 
@@ -136,8 +135,7 @@ CShaderEditPanel* CShaderEditor::CreateTab(const QString& Title, const QByteArra
     QVBoxLayout* pLayout = new QVBoxLayout(pPage);
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->setSpacing(0);
-    CShaderEditPanel* pPanel =
-        new CShaderEditPanel(nullptr, Filename, pText ? pText->constData() : nullptr, eType);
+    CShaderEditPanel* pPanel = new CShaderEditPanel(nullptr, Filename, pText ? pText->constData() : nullptr, eType);
     pPanel->setObjectName(QStringLiteral("EditPanel"));
     pLayout->addWidget(pPanel);
     ConnectPanel(pPanel);
@@ -309,8 +307,7 @@ bool CShaderEditor::CloseTab(int iIndex)
     {
         // The prompt does not name the document, so the tab it asks about is shown first.
         m_pTabWidget->setCurrentIndex(iIndex);
-        const QMessageBox::StandardButton eButton =
-            m_pDelegate ? m_pDelegate->AskSaveChanges() : QMessageBox::Cancel;
+        const QMessageBox::StandardButton eButton = m_pDelegate ? m_pDelegate->AskSaveChanges() : QMessageBox::Cancel;
         if (eButton == QMessageBox::Save)
         {
             // A document whose save failed or whose save dialog was cancelled stays open, so

@@ -43,11 +43,10 @@ bool IsBlank(QChar Character)
 
 CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename, const char* pText,
                                    EShaderDocType eType)
-    : QPlainTextEdit(pParent), m_pLineNumberArea(nullptr), m_pCycleCountArea(nullptr),
-      m_pHighlighter(nullptr), m_Filename(Filename),
-      m_PanelID(MakePanelID(QString::fromLocal8Bit(Filename.c_str()))), m_eDocType(eType), m_pDiagnostics(nullptr),
-      m_bLatin1(false), m_bCrLf(false), m_bLoading(false), m_bReplaying(false), m_bIndenting(false),
-      m_bUserInput(false), m_iLastRevision(document()->revision())
+    : QPlainTextEdit(pParent), m_pLineNumberArea(nullptr), m_pCycleCountArea(nullptr), m_pHighlighter(nullptr),
+      m_Filename(Filename), m_PanelID(MakePanelID(QString::fromLocal8Bit(Filename.c_str()))), m_eDocType(eType),
+      m_pDiagnostics(nullptr), m_bLatin1(false), m_bCrLf(false), m_bLoading(false), m_bReplaying(false),
+      m_bIndenting(false), m_bUserInput(false), m_iLastRevision(document()->revision())
 {
     m_pLineNumberArea = new CLineNumberArea(this, CLineNumberArea::eModeLineNumbers);
     m_pCycleCountArea = new CLineNumberArea(this, CLineNumberArea::eModeCycleCounts);
@@ -66,8 +65,7 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
         m_eDocType = DetectDocumentType(pText, DocumentExtension(QString::fromLocal8Bit(Filename.c_str())));
 
     m_pHighlighter = new CShaderHighlighter(document(), m_eDocType);
-    connect(m_pHighlighter, &CShaderHighlighter::RequestDocumentType, this,
-            &CShaderEditPanel::OnRequestDocumentType);
+    connect(m_pHighlighter, &CShaderHighlighter::RequestDocumentType, this, &CShaderEditPanel::OnRequestDocumentType);
     connect(pColours, &CShaderHighlightController::SyntaxColoursChanged, m_pHighlighter,
             &QSyntaxHighlighter::rehighlight);
     connect(CShaderEditController::GetInstance(), &CShaderEditController::CompilerSettingsChanged, this,
@@ -213,8 +211,8 @@ QString CShaderEditPanel::GutterText(int iMode, int iBlockNumber) const
 {
     if (iMode == CLineNumberArea::eModeLineNumbers)
         return QString::number(iBlockNumber + 1);
-    if (iMode == CLineNumberArea::eModeCycleCounts && iBlockNumber >= 0 &&
-        iBlockNumber < int(m_LineCycles.GetSize()) && m_LineCycles[iBlockNumber] >= 0)
+    if (iMode == CLineNumberArea::eModeCycleCounts && iBlockNumber >= 0 && iBlockNumber < int(m_LineCycles.GetSize()) &&
+        m_LineCycles[iBlockNumber] >= 0)
         return QString::number(m_LineCycles[iBlockNumber]);
     return QString();
 }
@@ -242,7 +240,8 @@ void CShaderEditPanel::PaintGutter(QPaintEvent* pEvent, int iMode)
         if (Block.isVisible() && iBottom >= pEvent->rect().top())
         {
             if (iMode == CLineNumberArea::eModeLineNumbers && m_pDiagnostics)
-                m_pDiagnostics->PaintMarker(Painter, Block.blockNumber(), QRect(0, iTop, pGutter->width(), iLineHeight));
+                m_pDiagnostics->PaintMarker(Painter, Block.blockNumber(),
+                                            QRect(0, iTop, pGutter->width(), iLineHeight));
             const QString Text = GutterText(iMode, Block.blockNumber());
             if (!Text.isEmpty())
                 Painter.drawText(0, iTop, iTextWidth, iLineHeight, Qt::AlignRight, Text);
@@ -283,8 +282,7 @@ void CShaderEditPanel::PlaceGutters()
     const int iLineWidth = GutterWidth(CLineNumberArea::eModeLineNumbers);
     const int iCycleWidth = GutterWidth(CLineNumberArea::eModeCycleCounts);
     m_pLineNumberArea->setGeometry(QRect(Contents.left(), Contents.top(), iLineWidth, Contents.height()));
-    m_pCycleCountArea->setGeometry(
-        QRect(Contents.left() + iLineWidth, Contents.top(), iCycleWidth, Contents.height()));
+    m_pCycleCountArea->setGeometry(QRect(Contents.left() + iLineWidth, Contents.top(), iCycleWidth, Contents.height()));
 }
 
 void CShaderEditPanel::resizeEvent(QResizeEvent* pEvent)
@@ -372,8 +370,7 @@ void CShaderEditPanel::OnCompilerSettingsChanged(const Settings::SCompiler&, uns
 void CShaderEditPanel::RequestBackgroundCompile()
 {
     const CShaderEditController* pController = CShaderEditController::GetInstance();
-    if (!pController->GetCompilerSettings().bAutoCompile ||
-        !CShaderEditController::IsBackgroundCompileType(m_eDocType))
+    if (!pController->GetCompilerSettings().bAutoCompile || !CShaderEditController::IsBackgroundCompileType(m_eDocType))
         return;
     emit CancelCompile(m_PanelID);
     emit RecompileContents(m_PanelID, toPlainText(), m_eDocType, eCompileInvocationBackground);
@@ -384,8 +381,7 @@ void CShaderEditPanel::keyPressEvent(QKeyEvent* pEvent)
     if (pEvent->key() == Qt::Key_Tab && pEvent->modifiers() == Qt::NoModifier)
     {
         const QTextCursor Cursor = textCursor();
-        if (Cursor.hasSelection() &&
-            document()->findBlock(Cursor.anchor()) != document()->findBlock(Cursor.position()))
+        if (Cursor.hasSelection() && document()->findBlock(Cursor.anchor()) != document()->findBlock(Cursor.position()))
         {
             emit OutdentSelection();
             pEvent->accept();

@@ -122,11 +122,11 @@ private:
     CPanelDiagnostics* m_pDiagnostics;
     CORVTArray<int> m_LineCycles;
 
-    bool m_bLatin1;       // the text came from bytes that were no valid UTF-8
-    bool m_bCrLf;         // the text came with CR LF line breaks
-    bool m_bLoading;      // SetContents is replacing the text
-    bool m_bReplaying;    // undo or redo is running
-    bool m_bIndenting;    // the auto-indent is inserting
-    bool m_bUserInput;    // a key press or a paste is editing the text
-    int m_iLastRevision;  // the document revision seen last; format-only changes keep it
+    bool m_bLatin1;      // the text came from bytes that were no valid UTF-8
+    bool m_bCrLf;        // the text came with CR LF line breaks
+    bool m_bLoading;     // SetContents is replacing the text
+    bool m_bReplaying;   // undo or redo is running
+    bool m_bIndenting;   // the auto-indent is inserting
+    bool m_bUserInput;   // a key press or a paste is editing the text
+    int m_iLastRevision; // the document revision seen last; format-only changes keep it
 };

@@ -288,7 +288,8 @@ bool CORVTOEFParser::FindEndTag(const char* pName, uint32_t uiStart, uint32_t& u
             return true;
         }
     }
-    return Fail(Error, StringFromFormat("Missing [/%s] tag after [%s] on line %d\n", pName, pName, LineNumber(uiStart)));
+    return Fail(Error,
+                StringFromFormat("Missing [/%s] tag after [%s] on line %d\n", pName, pName, LineNumber(uiStart)));
 }
 
 bool CORVTOEFParser::JoinLinesUntil(uint32_t uiFirst, uint32_t uiLimit, const char* pEndTag, uint32_t& uiEndLine,
@@ -336,7 +337,8 @@ bool CORVTOEFParser::ParseHeaderBlock(uint32_t uiStart, uint32_t uiEnd, CORVTStr
         const char* p = pLine;
         CORVTString Keyword;
         if (!OEFWords::Next(p, OEFWords::Spaces, Keyword))
-            return Fail(Error, StringFromFormat("Missing arguments in [HEADER] on line %d : %s\n", LineNumber(i), pLine));
+            return Fail(Error,
+                        StringFromFormat("Missing arguments in [HEADER] on line %d : %s\n", LineNumber(i), pLine));
         // A keyword on its own stores the empty text.
         const char* pValue = OEFWords::RestAfter(p);
         const CORVTHash Hash(Keyword);
@@ -347,13 +349,14 @@ bool CORVTOEFParser::ParseHeaderBlock(uint32_t uiStart, uint32_t uiEnd, CORVTStr
         else if (Hash == hCopyright)
             m_Header.Copyright = pValue;
         else
-            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [HEADER] on line %d\n", Keyword.c_str(), LineNumber(i)));
+            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [HEADER] on line %d\n", Keyword.c_str(),
+                                                LineNumber(i)));
     }
     return true;
 }
 
-bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEFParserShader& Shader, const char* pBlock,
-                                      CORVTString& Error)
+bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEFParserShader& Shader,
+                                      const char* pBlock, CORVTString& Error)
 {
     static const CORVTHash hCode("[GLSL_CODE]");
     static const CORVTHash hName("NAME");
@@ -372,7 +375,8 @@ bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
         const char* p = pLine;
         CORVTString Keyword;
         if (!OEFWords::Next(p, OEFWords::Spaces, Keyword))
-            return Fail(Error, StringFromFormat("Missing arguments in [%s] on line %d: %s\n", pBlock, LineNumber(i), pLine));
+            return Fail(Error,
+                        StringFromFormat("Missing arguments in [%s] on line %d: %s\n", pBlock, LineNumber(i), pLine));
         const char* pValue = OEFWords::RestAfter(p);
         const CORVTHash Hash(Keyword);
         uint32_t uiCurrent = i;
@@ -380,15 +384,18 @@ bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
         if (Hash == hCode)
         {
             if (bCodeSeen)
-                return Fail(Error, StringFromFormat("[GLSL_CODE] redefined in [%s] on line %d\n", pBlock, LineNumber(i)));
+                return Fail(Error,
+                            StringFromFormat("[GLSL_CODE] redefined in [%s] on line %d\n", pBlock, LineNumber(i)));
             if (bFileSeen && !Shader.BinaryData)
-                return Fail(Error, StringFromFormat("[GLSL_CODE] not allowed with FILE in [%s] on line %d\n", pBlock, LineNumber(i)));
+                return Fail(Error, StringFromFormat("[GLSL_CODE] not allowed with FILE in [%s] on line %d\n", pBlock,
+                                                    LineNumber(i)));
             Shader.FirstLineNumber = m_pContext->LineNumbers[i];
             char* pCode = nullptr;
             // The code must close inside its own block: an unclosed [GLSL_CODE] would otherwise take
             // in the following blocks as shader code, up to some later shader's [/GLSL_CODE].
             if (!JoinLinesUntil(i + 1, uiEnd, "[/GLSL_CODE]", uiCurrent, pCode))
-                return Fail(Error, StringFromFormat("Missing [/GLSL_CODE] tag after [GLSL_CODE] on line %d\n", LineNumber(i)));
+                return Fail(Error,
+                            StringFromFormat("Missing [/GLSL_CODE] tag after [GLSL_CODE] on line %d\n", LineNumber(i)));
             ReplaceText(Shader.Code, pCode);
             bCodeSeen = true;
         }
@@ -407,13 +414,15 @@ bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
             if (bFileSeen)
                 return Fail(Error, StringFromFormat("FILE redefined in [%s] on line %d\n", pBlock, LineNumber(i)));
             if (bCodeSeen)
-                return Fail(Error, StringFromFormat("FILE not allowed with [GLSL_CODE] in [%s] on line %d\n", pBlock, LineNumber(i)));
+                return Fail(Error, StringFromFormat("FILE not allowed with [GLSL_CODE] in [%s] on line %d\n", pBlock,
+                                                    LineNumber(i)));
             if (!*pValue)
                 return Fail(Error, StringFromFormat("FILE missing value in [%s] on line %d\n", pBlock, LineNumber(i)));
             ReplaceText(Shader.FileName, DuplicateText(pValue));
             CORVTResourceFile File(pValue);
             if (!File.IsOpen())
-                return Fail(Error, StringFromFormat("Error loading file '%s' in [%s] on line %d\n", pValue, pBlock, LineNumber(i)));
+                return Fail(Error, StringFromFormat("Error loading file '%s' in [%s] on line %d\n", pValue, pBlock,
+                                                    LineNumber(i)));
             char* pCode = new char[File.GetSize() + 1];
             std::memcpy(pCode, File.GetData(), File.GetSize());
             pCode[File.GetSize()] = '\0';
@@ -426,11 +435,13 @@ bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
         else if (Hash == hBinaryFile)
         {
             if (!*pValue)
-                return Fail(Error, StringFromFormat("BINARYFILE missing value in [%s] on line %d\n", pBlock, LineNumber(i)));
+                return Fail(Error,
+                            StringFromFormat("BINARYFILE missing value in [%s] on line %d\n", pBlock, LineNumber(i)));
             ReplaceText(Shader.BinaryFileName, DuplicateText(pValue));
             CORVTResourceFile File(pValue);
             if (!File.IsOpen())
-                return Fail(Error, StringFromFormat("Error loading file '%s' in [%s] on line %d\n", pValue, pBlock, LineNumber(i)));
+                return Fail(Error, StringFromFormat("Error loading file '%s' in [%s] on line %d\n", pValue, pBlock,
+                                                    LineNumber(i)));
             uint8_t* pData = DuplicateBlock(File.GetData(), File.GetSize());
             delete[] Shader.BinaryData;
             Shader.BinaryData = pData;
@@ -441,12 +452,14 @@ bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
         }
         else
         {
-            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [%s] on line %d\n", Keyword.c_str(), pBlock, LineNumber(i)));
+            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [%s] on line %d\n", Keyword.c_str(), pBlock,
+                                                LineNumber(i)));
         }
 
         CORVTString Extra;
         if (OEFWords::Next(p, OEFWords::Spaces, Extra))
-            return Fail(Error, StringFromFormat("Unexpected data in [%s] on line %d: '%s'\n", pBlock, LineNumber(uiCurrent), Extra.c_str()));
+            return Fail(Error, StringFromFormat("Unexpected data in [%s] on line %d: '%s'\n", pBlock,
+                                                LineNumber(uiCurrent), Extra.c_str()));
         // [GLSL_CODE] goes on after its closing line.
         i = uiCurrent;
     }
@@ -454,7 +467,8 @@ bool CORVTOEFParser::ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
     if (!bNameSeen)
         return Fail(Error, StringFromFormat("NAME not found in [%s] on line %d.\n", pBlock, LineNumber(uiStart)));
     if (!bCodeSeen && !bFileSeen)
-        return Fail(Error, StringFromFormat("No Shader File or Shader Code specified in [%s] on line %d\n", pBlock, LineNumber(uiStart)));
+        return Fail(Error, StringFromFormat("No Shader File or Shader Code specified in [%s] on line %d\n", pBlock,
+                                            LineNumber(uiStart)));
     return true;
 }
 
@@ -479,7 +493,8 @@ bool CORVTOEFParser::FinalChecks(CORVTString& Error)
         {
             const CORVTHashedString& Name = Effect.Textures[t].Name;
             if (!std::binary_search(Defined.begin(), Defined.end(), Name.GetHash().GetValue()))
-                return Fail(Error, CORVTString("Error: TEXTURE '") + Name.GetText() + "' is not defined in [TEXTURES].\n");
+                return Fail(Error,
+                            CORVTString("Error: TEXTURE '") + Name.GetText() + "' is not defined in [TEXTURES].\n");
         }
     }
     return DetermineRenderPasses(Error);

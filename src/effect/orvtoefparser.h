@@ -283,7 +283,8 @@ private:
     bool FindEndTag(const char* pName, uint32_t uiStart, uint32_t& uiEnd, CORVTString& Error) const;
     // Joins the lines from uiFirst up to the first line equal to pEndTag before uiLimit, each followed
     // by a line feed; false when the tag does not come before uiLimit.
-    bool JoinLinesUntil(uint32_t uiFirst, uint32_t uiLimit, const char* pEndTag, uint32_t& uiEndLine, char*& pJoined) const;
+    bool JoinLinesUntil(uint32_t uiFirst, uint32_t uiLimit, const char* pEndTag, uint32_t& uiEndLine,
+                        char*& pJoined) const;
 
     bool ParseHeaderBlock(uint32_t uiStart, uint32_t uiEnd, CORVTString& Error);
     bool ParseShaderBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEFParserShader& Shader, const char* pBlock,

@@ -24,10 +24,10 @@ struct SSurfaceType
     uint32_t uiFlags;
 };
 constexpr SSurfaceType SurfaceTypes[] = {
-    {"RGBA8888", 18u | OEF_SURFACE_COLOUR}, {"RGBA4444", 16u | OEF_SURFACE_COLOUR},
-    {"RGB888", 21u | OEF_SURFACE_COLOUR},   {"RGB565", 19u | OEF_SURFACE_COLOUR},
+    {"RGBA8888", 18u | OEF_SURFACE_COLOUR},   {"RGBA4444", 16u | OEF_SURFACE_COLOUR},
+    {"RGB888", 21u | OEF_SURFACE_COLOUR},     {"RGB565", 19u | OEF_SURFACE_COLOUR},
     {"INTENSITY8", 22u | OEF_SURFACE_COLOUR}, {"DEPTH24", 21u | OEF_SURFACE_DEPTH},
-    {"DEPTH16", 19u | OEF_SURFACE_DEPTH},   {"DEPTH8", 22u | OEF_SURFACE_DEPTH},
+    {"DEPTH16", 19u | OEF_SURFACE_DEPTH},     {"DEPTH8", 22u | OEF_SURFACE_DEPTH},
 };
 
 enum EBaseType
@@ -44,10 +44,10 @@ struct SDefaultType
 };
 // Searched in this order as a prefix of the default text.
 constexpr SDefaultType DefaultTypes[] = {
-    {"mat2", 4, eBaseFloat},   {"mat3", 9, eBaseFloat},   {"mat4", 16, eBaseFloat}, {"vec2", 2, eBaseFloat},
-    {"vec3", 3, eBaseFloat},   {"vec4", 4, eBaseFloat},   {"ivec2", 2, eBaseInt},   {"ivec3", 3, eBaseInt},
-    {"ivec4", 4, eBaseInt},    {"bvec2", 2, eBaseBool},   {"bvec3", 3, eBaseBool},  {"bvec4", 4, eBaseBool},
-    {"float", 1, eBaseFloat},  {"int", 1, eBaseInt},      {"bool", 1, eBaseBool},
+    {"mat2", 4, eBaseFloat},  {"mat3", 9, eBaseFloat}, {"mat4", 16, eBaseFloat}, {"vec2", 2, eBaseFloat},
+    {"vec3", 3, eBaseFloat},  {"vec4", 4, eBaseFloat}, {"ivec2", 2, eBaseInt},   {"ivec3", 3, eBaseInt},
+    {"ivec4", 4, eBaseInt},   {"bvec2", 2, eBaseBool}, {"bvec3", 3, eBaseBool},  {"bvec4", 4, eBaseBool},
+    {"float", 1, eBaseFloat}, {"int", 1, eBaseInt},    {"bool", 1, eBaseBool},
 };
 
 bool Fail(CORVTString& Error, const CORVTString& Message)
@@ -163,7 +163,8 @@ bool ParseDefaultValue(const SDefaultType& Type, const char* pText, SORVTOEFPars
         const char* pRead = p;
         switch (Type.eBase)
         {
-        case eBaseFloat: {
+        case eBaseFloat:
+        {
             char* pEnd = nullptr;
             const float fValue = strtof_l(p, &pEnd, CLocale());
             if (pEnd != p)
@@ -173,7 +174,8 @@ bool ParseDefaultValue(const SDefaultType& Type, const char* pText, SORVTOEFPars
             }
             break;
         }
-        case eBaseInt: {
+        case eBaseInt:
+        {
             char* pEnd = nullptr;
             errno = 0;
             const long long iValue = std::strtoll(p, &pEnd, 10);
@@ -251,23 +253,25 @@ bool CORVTOEFParser::SurfaceAttributes(uint32_t uiStart, uint32_t uiEnd, SORVTOE
         if (pFilter || pWrap)
         {
             if (!OEFWords::Next(p, Blanks, Value))
-                return Fail(Error, StringFromFormat("Missing arguments in [%s] on line %d: %s\n", pBlock, iLine, pLine));
+                return Fail(Error,
+                            StringFromFormat("Missing arguments in [%s] on line %d: %s\n", pBlock, iLine, pLine));
             const int iIndex = pFilter ? IndexOfName(Value, FilterNames) : IndexOfName(Value, WrapNames);
             if (iIndex < 0)
-                return Fail(Error, StringFromFormat("Unknown keyword '%s' in [%s] on line %d: %s\n", Value.c_str(), pBlock, iLine, pLine));
+                return Fail(Error, StringFromFormat("Unknown keyword '%s' in [%s] on line %d: %s\n", Value.c_str(),
+                                                    pBlock, iLine, pLine));
             *(pFilter ? pFilter : pWrap) = static_cast<uint32_t>(iIndex);
         }
         else if (Hash == hFilter || Hash == hWrap)
         {
             const bool bFilter = Hash == hFilter;
             if (!OEFWords::Next(p, Blanks, Value))
-                return Fail(Error, StringFromFormat("Missing %s arguments in [%s] on line %d: %s\n", bFilter ? "FILTER" : "WRAP",
-                                                    pBlock, iLine, pLine));
-            bool bListed = bFilter
-                               ? ParseValueList(Value.c_str(), {&Values.MinFilter, &Values.MagFilter, &Values.MipFilter},
-                                                FilterNames, 3, iLine, pLine, Error)
-                               : ParseValueList(Value.c_str(), {&Values.WrapS, &Values.WrapT, &Values.WrapR}, WrapNames, 2,
-                                                iLine, pLine, Error);
+                return Fail(Error, StringFromFormat("Missing %s arguments in [%s] on line %d: %s\n",
+                                                    bFilter ? "FILTER" : "WRAP", pBlock, iLine, pLine));
+            bool bListed =
+                bFilter ? ParseValueList(Value.c_str(), {&Values.MinFilter, &Values.MagFilter, &Values.MipFilter},
+                                         FilterNames, 3, iLine, pLine, Error)
+                        : ParseValueList(Value.c_str(), {&Values.WrapS, &Values.WrapT, &Values.WrapR}, WrapNames, 2,
+                                         iLine, pLine, Error);
             if (!bListed)
                 return false;
         }
@@ -275,11 +279,16 @@ bool CORVTOEFParser::SurfaceAttributes(uint32_t uiStart, uint32_t uiEnd, SORVTOE
         {
             CORVTString Height;
             if (!OEFWords::Next(p, Blanks, Value) || !OEFWords::Next(p, Blanks, Height))
-                return Fail(Error, StringFromFormat("Missing RESOLUTION argument(s) (requires width AND height) in [TARGET] on line %d\n", iLine));
+                return Fail(
+                    Error,
+                    StringFromFormat(
+                        "Missing RESOLUTION argument(s) (requires width AND height) in [TARGET] on line %d\n", iLine));
             if (!ReadResolution(Value, Values.Width))
-                return Fail(Error, StringFromFormat("Invalid RESOLUTION argument \"%s\" in [TEXTURE] on line %d\n", Value.c_str(), iLine));
+                return Fail(Error, StringFromFormat("Invalid RESOLUTION argument \"%s\" in [TEXTURE] on line %d\n",
+                                                    Value.c_str(), iLine));
             if (!ReadResolution(Height, Values.Height))
-                return Fail(Error, StringFromFormat("Invalid RESOLUTION argument \"%s\" in [TEXTURE] on line %d\n", Height.c_str(), iLine));
+                return Fail(Error, StringFromFormat("Invalid RESOLUTION argument \"%s\" in [TEXTURE] on line %d\n",
+                                                    Height.c_str(), iLine));
         }
         else if (Hash == hSurfaceType)
         {
@@ -303,13 +312,15 @@ bool CORVTOEFParser::SurfaceAttributes(uint32_t uiStart, uint32_t uiEnd, SORVTOE
         Handled.Append(Hash);
         const char* pLeft = OEFWords::Skip(p, Blanks);
         if (*pLeft)
-            return Fail(Error, StringFromFormat("Unexpected keyword '%s' in [%s] on line %d: %s\n", pLeft, pBlock, iLine, pLine));
+            return Fail(Error, StringFromFormat("Unexpected keyword '%s' in [%s] on line %d: %s\n", pLeft, pBlock,
+                                                iLine, pLine));
     }
     return true;
 }
 
-bool CORVTOEFParser::ParseValueList(const char* pText, std::initializer_list<uint32_t*> Outputs, const char* const* ppNames,
-                                    uint32_t uiNameCount, int iLine, const char* pLine, CORVTString& Error)
+bool CORVTOEFParser::ParseValueList(const char* pText, std::initializer_list<uint32_t*> Outputs,
+                                    const char* const* ppNames, uint32_t uiNameCount, int iLine, const char* pLine,
+                                    CORVTString& Error)
 {
     const char* pFirst = nullptr;
     for (uint32_t n = 0; n < uiNameCount; ++n)
@@ -327,7 +338,8 @@ bool CORVTOEFParser::ParseValueList(const char* pText, std::initializer_list<uin
         while (pWord > pText && pWord[-1] != ' ')
             --pWord;
         const CORVTString Word(pWord, static_cast<uint32_t>(pFirst - 1 - pWord));
-        return Fail(Error, StringFromFormat("Unknown keyword '%s' in [TEXTURES] on line %d: %s\n", Word.c_str(), iLine, pLine));
+        return Fail(
+            Error, StringFromFormat("Unknown keyword '%s' in [TEXTURES] on line %d: %s\n", Word.c_str(), iLine, pLine));
     }
 
     const char* p = pFirst;
@@ -344,7 +356,8 @@ bool CORVTOEFParser::ParseValueList(const char* pText, std::initializer_list<uin
             if (std::strcmp(Piece, ppNames[n]) == 0)
                 iIndex = static_cast<int>(n);
         if (iIndex < 0)
-            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [TEXTURES] on line %d: %s\n", Piece, iLine, pLine));
+            return Fail(Error,
+                        StringFromFormat("Unknown keyword '%s' in [TEXTURES] on line %d: %s\n", Piece, iLine, pLine));
         *pOutput = static_cast<uint32_t>(iIndex);
 
         if (*p != '-')
@@ -369,7 +382,8 @@ bool CORVTOEFParser::ReadStringArgument(const char* pText, CORVTString& Result, 
     Result.assign(pText + 1, static_cast<uint32_t>(pClose - pText - 1));
     const char* pLeft = OEFWords::Skip(pClose + 1, Blanks);
     if (*pLeft)
-        return Fail(Error, StringFromFormat("Unknown keyword '%s' in [%s] on line %d: %s\n", pLeft, pBlock, iLine, pLine));
+        return Fail(Error,
+                    StringFromFormat("Unknown keyword '%s' in [%s] on line %d: %s\n", pLeft, pBlock, iLine, pLine));
     return true;
 }
 
@@ -416,13 +430,15 @@ bool CORVTOEFParser::ParseTextureBlock(uint32_t uiStart, uint32_t uiEnd, CORVTSt
         if (Hash == hName)
         {
             if (!OEFWords::Next(p, Blanks, Name))
-                return Fail(Error, StringFromFormat("Missing NAME arguments in [TEXTURE] on line %d: %s\n", iLine, pLine));
+                return Fail(Error,
+                            StringFromFormat("Missing NAME arguments in [TEXTURE] on line %d: %s\n", iLine, pLine));
         }
         else if (Hash == hPath)
         {
             const char* pRest = OEFWords::RestAfter(p);
             if (!*pRest)
-                return Fail(Error, StringFromFormat("Missing PATH arguments in [TEXTURE] on line %d: %s\n", iLine, pLine));
+                return Fail(Error,
+                            StringFromFormat("Missing PATH arguments in [TEXTURE] on line %d: %s\n", iLine, pLine));
             if (!ReadStringArgument(pRest, Path, "TEXTURE", iLine, pLine, Error))
                 return false;
             p = pRest + std::strlen(pRest);
@@ -431,7 +447,8 @@ bool CORVTOEFParser::ParseTextureBlock(uint32_t uiStart, uint32_t uiEnd, CORVTSt
         {
             const char* pRest = OEFWords::RestAfter(p);
             if (!*OEFWords::Skip(pRest, Blanks))
-                return Fail(Error, StringFromFormat("Missing VIEW argument in [TEXTURE] on line %d: %s\n", iLine, pLine));
+                return Fail(Error,
+                            StringFromFormat("Missing VIEW argument in [TEXTURE] on line %d: %s\n", iLine, pLine));
             if (!ReadStringArgument(pRest, View, "TEXTURE", iLine, pLine, Error))
                 return false;
             p = pRest + std::strlen(pRest);
@@ -442,19 +459,23 @@ bool CORVTOEFParser::ParseTextureBlock(uint32_t uiStart, uint32_t uiEnd, CORVTSt
         }
         else
         {
-            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [TEXTURE] on line %d: %s\n", Keyword.c_str(), iLine, pLine));
+            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [TEXTURE] on line %d: %s\n", Keyword.c_str(),
+                                                iLine, pLine));
         }
         const char* pLeft = OEFWords::Skip(p, Blanks);
         if (*pLeft)
-            return Fail(Error, StringFromFormat("Unexpected keyword '%s' in [TEXTURE] on line %d: %s\n", pLeft, iLine, pLine));
+            return Fail(Error,
+                        StringFromFormat("Unexpected keyword '%s' in [TEXTURE] on line %d: %s\n", pLeft, iLine, pLine));
     }
 
     if (Name.empty())
         return Fail(Error, StringFromFormat("No NAME tag specified in [TEXTURE] on line %d\n", LineNumber(uiStart)));
     if (!Path.empty() && !View.empty())
-        return Fail(Error, StringFromFormat("Both PATH and VIEW tags specified in [TEXTURE] on line %d\n", LineNumber(uiStart)));
+        return Fail(Error, StringFromFormat("Both PATH and VIEW tags specified in [TEXTURE] on line %d\n",
+                                            LineNumber(uiStart)));
     if (Path.empty() && View.empty())
-        return Fail(Error, StringFromFormat("No PATH or VIEW tag specified in [TEXTURE] on line %d\n", LineNumber(uiStart)));
+        return Fail(Error,
+                    StringFromFormat("No PATH or VIEW tag specified in [TEXTURE] on line %d\n", LineNumber(uiStart)));
 
     const bool bRendered = !View.empty();
     SORVTOEFParserTexture* pTexture = new SORVTOEFParserTexture(Values);
@@ -515,7 +536,8 @@ bool CORVTOEFParser::ParseTargetBlock(uint32_t uiStart, uint32_t uiEnd, CORVTStr
         }
         else if (!TakeHandled(Handled, Hash))
         {
-            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [TARGET] on line %d\n", Keyword.c_str(), iLine));
+            return Fail(Error,
+                        StringFromFormat("Unknown keyword '%s' in [TARGET] on line %d\n", Keyword.c_str(), iLine));
         }
     }
 
@@ -553,8 +575,10 @@ bool CORVTOEFParser::ParseTexturesBlock(uint32_t uiStart, uint32_t uiEnd, CORVTS
         if (Keyword != "FILE")
         {
             if (Keyword == "RENDER")
-                return Fail(Error, "RENDER tag no longer supported in [TEXTURES] block. Use new [TARGET] block instead\n");
-            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [TEXTURES] on line %d\n", Keyword.c_str(), iLine));
+                return Fail(Error,
+                            "RENDER tag no longer supported in [TEXTURES] block. Use new [TARGET] block instead\n");
+            return Fail(Error,
+                        StringFromFormat("Unknown keyword '%s' in [TEXTURES] on line %d\n", Keyword.c_str(), iLine));
         }
 
         CORVTString Name;
@@ -567,7 +591,8 @@ bool CORVTOEFParser::ParseTexturesBlock(uint32_t uiStart, uint32_t uiEnd, CORVTS
         if (!OEFWords::Next(p, Spaces, FileName))
             return Fail(Error, StringFromFormat("Texture name missing in [TEXTURES] on line %d: %s\n", iLine, pLine));
 
-        if (!ParseValueList(p, {&Values.MinFilter, &Values.MagFilter, &Values.MipFilter}, FilterNames, 3, iLine, pLine, Error) ||
+        if (!ParseValueList(p, {&Values.MinFilter, &Values.MagFilter, &Values.MipFilter}, FilterNames, 3, iLine, pLine,
+                            Error) ||
             !ParseValueList(p, {&Values.WrapS, &Values.WrapT, &Values.WrapR}, WrapNames, 2, iLine, pLine, Error))
             return false;
 
@@ -580,7 +605,8 @@ bool CORVTOEFParser::ParseTexturesBlock(uint32_t uiStart, uint32_t uiEnd, CORVTS
     return true;
 }
 
-bool CORVTOEFParser::ParseEffectBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEFParserEffect& Effect, CORVTString& Error)
+bool CORVTOEFParser::ParseEffectBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEFParserEffect& Effect,
+                                      CORVTString& Error)
 {
     static const CORVTHash hAnnotation("[ANNOTATION]");
     static const CORVTHash hVertexShader("VERTEXSHADER");
@@ -615,7 +641,8 @@ bool CORVTOEFParser::ParseEffectBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
             char* pText = nullptr;
             uint32_t uiClose = i;
             if (!JoinLinesUntil(i + 1, uiEnd, "[/ANNOTATION]", uiClose, pText))
-                return Fail(Error, StringFromFormat("Missing [/ANNOTATION] tag after [ANNOTATION] on line %d\n", iLine));
+                return Fail(Error,
+                            StringFromFormat("Missing [/ANNOTATION] tag after [ANNOTATION] on line %d\n", iLine));
             Effect.Annotation = pText;
             delete[] pText;
             i = uiClose;
@@ -667,7 +694,8 @@ bool CORVTOEFParser::ParseEffectBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
         }
         else
         {
-            return Fail(Error, StringFromFormat("Unknown keyword '%s' in [EFFECT] on line %d\n", Keyword.c_str(), iLine));
+            return Fail(Error,
+                        StringFromFormat("Unknown keyword '%s' in [EFFECT] on line %d\n", Keyword.c_str(), iLine));
         }
     }
 
@@ -681,18 +709,22 @@ bool CORVTOEFParser::ParseEffectBlock(uint32_t uiStart, uint32_t uiEnd, SORVTOEF
             bMatched = Uniform.Semantic && std::strcmp(Uniform.Semantic, "TEXTURE") == 0 && Uniform.Index == Entry.Unit;
         }
         if (!bMatched)
-            return Fail(Error, StringFromFormat("TEXTURE %s missing matching UNIFORM in [EFFECT] on line %d\n", Entry.Name.c_str(), iEffectLine));
+            return Fail(Error, StringFromFormat("TEXTURE %s missing matching UNIFORM in [EFFECT] on line %d\n",
+                                                Entry.Name.c_str(), iEffectLine));
     }
     if (!bNameSeen)
         return Fail(Error, StringFromFormat("No 'NAME' found in [EFFECT] on line %d\n", iEffectLine));
     if (!bVertexSeen)
-        return Fail(Error, StringFromFormat("No 'VERTEXSHADER' defined in [EFFECT] starting on line %d: \n", iEffectLine));
+        return Fail(Error,
+                    StringFromFormat("No 'VERTEXSHADER' defined in [EFFECT] starting on line %d: \n", iEffectLine));
     if (!bFragmentSeen)
-        return Fail(Error, StringFromFormat("No 'FRAGMENTSHADER' defined in [EFFECT] starting on line %d: \n", iEffectLine));
+        return Fail(Error,
+                    StringFromFormat("No 'FRAGMENTSHADER' defined in [EFFECT] starting on line %d: \n", iEffectLine));
     return true;
 }
 
-bool CORVTOEFParser::ParseSemantic(const char* pText, uint32_t uiLine, SORVTOEFParserSemantic& Semantic, CORVTString& Error)
+bool CORVTOEFParser::ParseSemantic(const char* pText, uint32_t uiLine, SORVTOEFParserSemantic& Semantic,
+                                   CORVTString& Error)
 {
     const int iLine = static_cast<int>(uiLine);
     const char* p = pText;

@@ -29,8 +29,9 @@ bool CORVTOEFParser::DetermineRenderPasses(CORVTString& Error)
                 if ((std::strpbrk(pType, "DEPTH") && !(Pass.Flags & OEF_SURFACE_DEPTH)) ||
                     (std::strpbrk(pType, "COLOR") && !(Pass.Flags & OEF_SURFACE_COLOUR)))
                 {
-                    Error = StringFromFormat("Surface type mismatch in [EFFECT]. \"%s\" has different type than \"%s\"\n",
-                                             Pair.TargetName.c_str(), Pair.TargetName.c_str());
+                    Error =
+                        StringFromFormat("Surface type mismatch in [EFFECT]. \"%s\" has different type than \"%s\"\n",
+                                         Pair.TargetName.c_str(), Pair.TargetName.c_str());
                     return false;
                 }
                 bBound = true;

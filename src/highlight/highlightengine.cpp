@@ -72,8 +72,7 @@ inline bool IsNumberChar(QChar ch)
 
 inline void Fill(SHighlightResult& Result, qsizetype iStart, qsizetype iEnd, unsigned int uiRuleType)
 {
-    std::fill(Result.RuleTypes.begin() + iStart, Result.RuleTypes.begin() + iEnd,
-              static_cast<uint8_t>(uiRuleType));
+    std::fill(Result.RuleTypes.begin() + iStart, Result.RuleTypes.begin() + iEnd, static_cast<uint8_t>(uiRuleType));
 }
 
 // The body of a whole-word pattern "\bword\b", or null when the pattern is anything else.
@@ -120,9 +119,8 @@ CHighlightEngine::CHighlightEngine()
     unsigned int uiOrder[RuleSetCount];
     for (unsigned int i = 0; i < RuleSetCount; ++i)
         uiOrder[i] = i;
-    std::sort(uiOrder, uiOrder + RuleSetCount, [](unsigned int a, unsigned int b) {
-        return RuleSets()[a].uiRuleType < RuleSets()[b].uiRuleType;
-    });
+    std::sort(uiOrder, uiOrder + RuleSetCount,
+              [](unsigned int a, unsigned int b) { return RuleSets()[a].uiRuleType < RuleSets()[b].uiRuleType; });
 
     std::fill(std::begin(m_iBitOfRuleType), std::end(m_iBitOfRuleType), -1);
     for (unsigned int uiBit = 0; uiBit < RuleSetCount; ++uiBit)
@@ -162,9 +160,9 @@ CHighlightEngine::CHighlightEngine()
                 {
                     Q_ASSERT(m_iTagBit < 0 || m_iTagBit == static_cast<int>(uiBit));
                     m_iTagBit = static_cast<int>(uiBit);
-                    m_TagNames.push_back(QString::fromLatin1(pPattern + sizeof(Prefix) - 1,
-                                                             static_cast<qsizetype>(uiSize - (sizeof(Prefix) - 1) -
-                                                                                    (sizeof(Suffix) - 1))));
+                    m_TagNames.push_back(QString::fromLatin1(
+                        pPattern + sizeof(Prefix) - 1,
+                        static_cast<qsizetype>(uiSize - (sizeof(Prefix) - 1) - (sizeof(Suffix) - 1))));
                 }
             }
         }

@@ -78,8 +78,8 @@ private:
     unsigned int m_SetRuleType[HighlightRules::RuleSetCount]; // by set bit
     uint32_t m_SetMask[HighlightRules::RuleSetCount];         // by set bit
     int m_iBitOfRuleType[256];                                // -1: no set has the rule type
-    int m_iTextureBit = -1; // the set holding the TEXTURE pattern
-    int m_iColorBit = -1;   // the set holding the COLOR pattern
-    int m_iTagBit = -1;     // the set holding the section tags
+    int m_iTextureBit = -1;                                   // the set holding the TEXTURE pattern
+    int m_iColorBit = -1;                                     // the set holding the COLOR pattern
+    int m_iTagBit = -1;                                       // the set holding the section tags
     std::vector<QString> m_TagNames;
 };

@@ -78,8 +78,8 @@ constexpr const char* CodeStartPattern = "\\[GLSL_CODE\\]";
 constexpr const char* CodeEndPattern = "\\[/GLSL_CODE\\]";
 
 // Block state bits.
-constexpr int StateCodeSection = 2;  // an effect file's block ends inside a [GLSL_CODE] section
-constexpr int StateOpenComment = 4;  // a multi-line comment is open at the end of the block
+constexpr int StateCodeSection = 2; // an effect file's block ends inside a [GLSL_CODE] section
+constexpr int StateOpenComment = 4; // a multi-line comment is open at the end of the block
 
 // Per-family lookups; a type outside every family gives eRuleNone. The preprocessor and number
 // lookups do not consider effect files.

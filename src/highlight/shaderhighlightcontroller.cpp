@@ -65,8 +65,8 @@ CShaderHighlightController::CShaderHighlightController()
             Store.GetInt(ElementKey(Row.Name, "/Foreground"), iForeground);
             Store.GetBool(ElementKey(Row.Name, "/Bold"), bBold);
             Store.GetBool(ElementKey(Row.Name, "/Underline"), bUnderline);
-            m_Formats[i].Format = MakeFormat(static_cast<QRgb>(iForeground), static_cast<QRgb>(iBackground), bBold,
-                                             bUnderline);
+            m_Formats[i].Format =
+                MakeFormat(static_cast<QRgb>(iForeground), static_cast<QRgb>(iBackground), bBold, bUnderline);
             m_Formats[i].bCustomised = true;
         }
         m_DefaultFormats[i].Name = Row.Name;

@@ -7,10 +7,7 @@
 class CImmutableByteWrapper : public std::streambuf
 {
 public:
-    CImmutableByteWrapper(const char* pBegin, const char* pEnd)
-        : m_pBegin(pBegin), m_pEnd(pEnd), m_pCurrent(pBegin)
-    {
-    }
+    CImmutableByteWrapper(const char* pBegin, const char* pEnd) : m_pBegin(pBegin), m_pEnd(pEnd), m_pCurrent(pBegin) {}
 
 protected:
     int_type underflow() override

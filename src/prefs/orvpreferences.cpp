@@ -87,7 +87,8 @@ size_t FirstInvalidUtf8(const char* pText, size_t uiSize)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pText);
     size_t i = 0;
-    while (i < uiSize) {
+    while (i < uiSize)
+    {
         const unsigned char c = p[i];
         size_t uiLength = 0;
         unsigned char uMin = 0x80, uMax = 0xBF; // range of the second byte
@@ -95,23 +96,28 @@ size_t FirstInvalidUtf8(const char* pText, size_t uiSize)
             uiLength = 1;
         else if (c >= 0xC2 && c <= 0xDF)
             uiLength = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
+        else if (c >= 0xE0 && c <= 0xEF)
+        {
             uiLength = 3;
             if (c == 0xE0)
                 uMin = 0xA0;
             else if (c == 0xED)
                 uMax = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
+        }
+        else if (c >= 0xF0 && c <= 0xF4)
+        {
             uiLength = 4;
             if (c == 0xF0)
                 uMin = 0x90;
             else if (c == 0xF4)
                 uMax = 0x8F;
-        } else
+        }
+        else
             return i;
         if (uiLength > uiSize - i)
             return i;
-        for (size_t k = 1; k < uiLength; ++k) {
+        for (size_t k = 1; k < uiLength; ++k)
+        {
             const unsigned char uLow = k == 1 ? uMin : 0x80;
             const unsigned char uHigh = k == 1 ? uMax : 0xBF;
             if (p[i + k] < uLow || p[i + k] > uHigh)
@@ -134,7 +140,8 @@ bool SameMarkup(const TiXmlNode* pA, const TiXmlNode* pB)
 {
     if (pA->Type() != pB->Type() || std::strcmp(pA->Value(), pB->Value()) != 0)
         return false;
-    if (const TiXmlElement* pElementA = pA->ToElement()) {
+    if (const TiXmlElement* pElementA = pA->ToElement())
+    {
         const TiXmlAttribute* pAttrA = pElementA->FirstAttribute();
         const TiXmlAttribute* pAttrB = pB->ToElement()->FirstAttribute();
         for (; pAttrA && pAttrB; pAttrA = pAttrA->Next(), pAttrB = pAttrB->Next())
@@ -191,43 +198,61 @@ bool NestingWithin(const std::string& Text, int iLimit, int& iLine)
             if (Text[i] == '\n')
                 ++iCurrentLine;
     };
-    while (i < uiSize) {
+    while (i < uiSize)
+    {
         const char ch = Text[i];
-        if (ch != '<') {
+        if (ch != '<')
+        {
             if (ch == '\n')
                 ++iCurrentLine;
             ++i;
             continue;
         }
-        if (Text.compare(i, 4, "<!--") == 0) {
+        if (Text.compare(i, 4, "<!--") == 0)
+        {
             SkipPast("-->");
-        } else if (Text.compare(i, 9, "<![CDATA[") == 0) {
+        }
+        else if (Text.compare(i, 9, "<![CDATA[") == 0)
+        {
             SkipPast("]]>");
-        } else if (i + 1 < uiSize && (Text[i + 1] == '!' || Text[i + 1] == '?')) {
+        }
+        else if (i + 1 < uiSize && (Text[i + 1] == '!' || Text[i + 1] == '?'))
+        {
             SkipPast(">");
-        } else if (i + 1 < uiSize && Text[i + 1] == '/') {
+        }
+        else if (i + 1 < uiSize && Text[i + 1] == '/')
+        {
             if (iDepth > 0)
                 --iDepth;
             SkipPast(">");
-        } else {
+        }
+        else
+        {
             const int iTagLine = iCurrentLine;
             size_t k = i + 1;
             char chQuote = 0;
-            for (; k < uiSize; ++k) {
+            for (; k < uiSize; ++k)
+            {
                 const char c = Text[k];
                 if (c == '\n')
                     ++iCurrentLine;
-                if (chQuote) {
+                if (chQuote)
+                {
                     if (c == chQuote)
                         chQuote = 0;
-                } else if (c == '"' || c == '\'') {
+                }
+                else if (c == '"' || c == '\'')
+                {
                     chQuote = c;
-                } else if (c == '>') {
+                }
+                else if (c == '>')
+                {
                     break;
                 }
             }
             const bool bEmpty = k < uiSize && Text[k - 1] == '/';
-            if (!bEmpty && ++iDepth > iLimit) {
+            if (!bEmpty && ++iDepth > iLimit)
+            {
                 iLine = iTagLine;
                 return false;
             }
@@ -239,9 +264,12 @@ bool NestingWithin(const std::string& Text, int iLimit, int& iLine)
 
 bool ValidateArray(const TiXmlElement* pElement, CORVTString& Error)
 {
-    for (; pElement; pElement = pElement->NextSiblingElement()) {
-        if (IsKey(pElement)) {
-            Error.append(StringFromFormat("ERROR: Array elements cannot contain a <key> tag! Line: %d\n", pElement->Row()));
+    for (; pElement; pElement = pElement->NextSiblingElement())
+    {
+        if (IsKey(pElement))
+        {
+            Error.append(
+                StringFromFormat("ERROR: Array elements cannot contain a <key> tag! Line: %d\n", pElement->Row()));
             return false;
         }
     }
@@ -250,24 +278,31 @@ bool ValidateArray(const TiXmlElement* pElement, CORVTString& Error)
 
 bool ValidateDictionary(const TiXmlElement* pElement, CORVTString& Error)
 {
-    while (pElement) {
-        if (!IsKey(pElement)) {
+    while (pElement)
+    {
+        if (!IsKey(pElement))
+        {
             Error.append(StringFromFormat("ERROR: Missing <key> tag on line: %d\n", pElement->Row()));
             return false;
         }
         const TiXmlElement* pValue = pElement->NextSiblingElement();
-        if (!pValue) {
+        if (!pValue)
+        {
             Error.append("ERROR: Key missing value!");
             return false;
         }
-        if (IsKey(pValue)) {
+        if (IsKey(pValue))
+        {
             Error.append(StringFromFormat("ERROR: Key missing value on line: %d\n", pValue->Row()));
             return false;
         }
-        if (IsNamed(pValue, eTypeDict)) {
+        if (IsNamed(pValue, eTypeDict))
+        {
             if (!ValidateDictionary(pValue->FirstChildElement(), Error))
                 return false;
-        } else if (IsNamed(pValue, eTypeArray)) {
+        }
+        else if (IsNamed(pValue, eTypeArray))
+        {
             if (!ValidateArray(pValue->FirstChildElement(), Error))
                 return false;
         }
@@ -283,40 +318,49 @@ bool RepairAndValidate(TiXmlDocument& Document, CORVTString& Error)
     TiXmlNode* pFirst = Document.FirstChild();
     // TinyXML writes the declaration's attributes as it read them, unescaped; one holding a quote,
     // "&" or "<" would make the saved file unreadable, so such a declaration is replaced.
-    if (pFirst && pFirst->ToDeclaration()) {
+    if (pFirst && pFirst->ToDeclaration())
+    {
         const TiXmlDeclaration* pOld = pFirst->ToDeclaration();
         const auto Unsafe = [](const char* pText) { return std::strpbrk(pText, "\"'&<>") != nullptr; };
-        if (Unsafe(pOld->Version()) || Unsafe(pOld->Encoding()) || Unsafe(pOld->Standalone())) {
+        if (Unsafe(pOld->Version()) || Unsafe(pOld->Encoding()) || Unsafe(pOld->Standalone()))
+        {
             WriteWarning("WARNING: Damaged declaration found at the start. The declaration will be recreated.");
             const TiXmlDeclaration Declaration("1.0", "utf-8", "");
-            if (!Document.ReplaceChild(pFirst, Declaration)) {
+            if (!Document.ReplaceChild(pFirst, Declaration))
+            {
                 Error.append("Error: Failed to recreate the declaration.\n");
                 return false;
             }
             pFirst = Document.FirstChild();
         }
     }
-    if (!pFirst || !pFirst->ToDeclaration()) {
+    if (!pFirst || !pFirst->ToDeclaration())
+    {
         WriteWarning("WARNING: No declaration found at the start. The declaration will be recreated.");
         const TiXmlDeclaration Declaration("1.0", "utf-8", "");
-        TiXmlNode* pInserted = pFirst ? Document.InsertBeforeChild(pFirst, Declaration) : Document.InsertEndChild(Declaration);
-        if (!pInserted) {
+        TiXmlNode* pInserted =
+            pFirst ? Document.InsertBeforeChild(pFirst, Declaration) : Document.InsertEndChild(Declaration);
+        if (!pInserted)
+        {
             Error.append("Error: Failed to recreate the declaration.\n");
             return false;
         }
     }
 
     TiXmlElement* pRoot = Document.FirstChildElement();
-    if (!pRoot) {
+    if (!pRoot)
+    {
         WriteWarning("WARNING: No root <plist> tag found. Tag will be recreated.");
         TiXmlElement* pPlist = new (std::nothrow) TiXmlElement("plist");
-        if (!pPlist) {
+        if (!pPlist)
+        {
             Error.append("ERROR: Failed to recreate <plist> tag. Out of memory!\n");
             return false;
         }
         pPlist->SetAttribute("version", "1.0");
         // LinkEndChild disposes of a node it refuses.
-        if (!Document.LinkEndChild(pPlist)) {
+        if (!Document.LinkEndChild(pPlist))
+        {
             Error.append("ERROR: Failed to link <plist> tag!\n");
             return false;
         }
@@ -324,23 +368,29 @@ bool RepairAndValidate(TiXmlDocument& Document, CORVTString& Error)
     }
 
     TiXmlElement* pDictionary = pRoot->FirstChildElement();
-    if (!pDictionary || !IsNamed(pDictionary, eTypeDict)) {
+    if (!pDictionary || !IsNamed(pDictionary, eTypeDict))
+    {
         WriteWarning("WARNING: No <dict> tag found. Tag will be recreated.");
         // The new dictionary goes first, so that lookups and writes use it and whatever the root
         // held stays untouched after it.
         TiXmlElement* pNew = new (std::nothrow) TiXmlElement(s_ElementNames[eTypeDict].pName);
-        if (!pNew) {
+        if (!pNew)
+        {
             Error.append("ERROR: Failed to recreate <dict> tag. Out of memory!\n");
             return false;
         }
         TiXmlNode* pLinked = nullptr;
-        if (pDictionary) {
+        if (pDictionary)
+        {
             pLinked = pRoot->InsertBeforeChild(pDictionary, *pNew);
             delete pNew;
-        } else {
+        }
+        else
+        {
             pLinked = pRoot->LinkEndChild(pNew);
         }
-        if (!pLinked) {
+        if (!pLinked)
+        {
             Error.append("ERROR: Failed to link <dict> tag!\n");
             return false;
         }
@@ -358,7 +408,8 @@ TiXmlElement* RootDictionary(TiXmlDocument* pDocument)
 CORVTString JoinParentPath(const CORVTArray<CORVTString>& Components)
 {
     CORVTString Path;
-    for (uint32_t i = 0; i + 1 < Components.size(); ++i) {
+    for (uint32_t i = 0; i + 1 < Components.size(); ++i)
+    {
         Path.append(Components[i]);
         Path.append('/');
     }
@@ -397,9 +448,11 @@ CORVTArray<CORVTString> CORVPreferences::SplitKeyPath(const CORVTString& KeyPath
 
     CORVTArray<CORVTString> Components;
     uint32_t uiStart = 0;
-    for (;;) {
+    for (;;)
+    {
         const uint32_t uiSlash = Path.find_first_of('/', uiStart);
-        if (uiSlash == CORVTString::npos) {
+        if (uiSlash == CORVTString::npos)
+        {
             Components.Append(Path.substr(uiStart)); // the last one is always kept
             break;
         }
@@ -420,7 +473,8 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
     const bool bStamped = m_pImpl->GetFileStamp(m_AppName, m_iScope, Stamp);
 
     SPreferenceFile* pHandle = m_pImpl->OpenFile(m_AppName, 0, m_iScope, false);
-    if (!pHandle || !pHandle->pFile) {
+    if (!pHandle || !pHandle->pFile)
+    {
         Error.append("ERROR: Failed to open filed, or write temporary file!");
         if (pHandle)
             m_pImpl->CloseFile(pHandle, false);
@@ -433,7 +487,8 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
     while ((uiRead = std::fread(Block, 1, sizeof(Block), pHandle->pFile)) > 0)
         Content.append(Block, uiRead);
     int iDeepLine = 0;
-    if (!NestingWithin(Content, MaxNestingDepth, iDeepLine)) {
+    if (!NestingWithin(Content, MaxNestingDepth, iDeepLine))
+    {
         Error.append(StringFromFormat("ERROR: Elements nested too deeply on line: %d\n", iDeepLine));
         m_pImpl->CloseFile(pHandle, false);
         return false;
@@ -446,8 +501,10 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
     // TinyXML's file loading would do.
     std::string Text;
     Text.reserve(Content.size() + s_ParsePadding);
-    for (size_t i = 0; i < Content.size(); ++i) {
-        if (Content[i] != '\r') {
+    for (size_t i = 0; i < Content.size(); ++i)
+    {
+        if (Content[i] != '\r')
+        {
             Text += Content[i];
             continue;
         }
@@ -462,17 +519,20 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
 
     // A parse error is forgiven when what was read repairs into a valid document (an empty file).
     CORVTString Messages;
-    if (!RepairAndValidate(*pDocument, Messages)) {
+    if (!RepairAndValidate(*pDocument, Messages))
+    {
         Error.append(Messages);
         if (!bParsed)
-            Error.append(StringFromFormat("[%d:%d]: %s", pDocument->ErrorRow(), pDocument->ErrorCol(), pDocument->ErrorDesc()));
+            Error.append(
+                StringFromFormat("[%d:%d]: %s", pDocument->ErrorRow(), pDocument->ErrorCol(), pDocument->ErrorDesc()));
         // A damaged file is never taken in part: the store keeps what it had (nothing on the first
         // load, so every setting takes its default) and never writes the fragment over the file.
         delete pDocument;
         return false;
     }
 
-    if (!ReadsBack(*pDocument)) {
+    if (!ReadsBack(*pDocument))
+    {
         Error.append("ERROR: The file holds markup that would not read back after a save\n");
         delete pDocument;
         return false;
@@ -481,7 +541,8 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
     delete m_pDocument;
     m_pDocument = pDocument;
     m_bWatch = bWatch;
-    if (bWatch) {
+    if (bWatch)
+    {
         if (bStamped)
             m_Stamp = Stamp;
         else
@@ -522,13 +583,16 @@ bool CORVPreferences::Lookup(const CORVTArray<CORVTString>& Components, SLookup&
     TiXmlElement* pElement = pDictionary ? pDictionary->FirstChildElement() : nullptr;
     uint32_t uiComponent = 0;
     const uint32_t uiLast = Components.size() - 1;
-    while (pElement) {
+    while (pElement)
+    {
         const char* pText = TextOf(pElement);
         TiXmlElement* pValue = pElement->NextSiblingElement();
-        if (pText && Components[uiComponent] == pText) {
+        if (pText && Components[uiComponent] == pText)
+        {
             if (!pValue)
                 return false;
-            if (uiComponent == uiLast) {
+            if (uiComponent == uiLast)
+            {
                 Found.pKey = pElement;
                 Found.pValue = pValue;
                 return true;
@@ -550,13 +614,17 @@ TiXmlElement* CORVPreferences::CreateKeyPath(const CORVTArray<CORVTString>& Comp
     if (!pParent)
         return nullptr;
     const uint32_t uiLast = Components.size() - 1;
-    for (uint32_t i = 0; i <= uiLast; ++i) {
-        if (i != uiLast) {
+    for (uint32_t i = 0; i <= uiLast; ++i)
+    {
+        if (i != uiLast)
+        {
             TiXmlElement* pFound = nullptr;
-            for (TiXmlElement* pElement = pParent->FirstChildElement(); pElement;) {
+            for (TiXmlElement* pElement = pParent->FirstChildElement(); pElement;)
+            {
                 const char* pText = TextOf(pElement);
                 TiXmlElement* pValue = pElement->NextSiblingElement();
-                if (pText && Components[i] == pText) {
+                if (pText && Components[i] == pText)
+                {
                     if (!pValue)
                         return nullptr;
                     pFound = pValue;
@@ -564,7 +632,8 @@ TiXmlElement* CORVPreferences::CreateKeyPath(const CORVTArray<CORVTString>& Comp
                 }
                 pElement = pValue ? pValue->NextSiblingElement() : nullptr;
             }
-            if (pFound) {
+            if (pFound)
+            {
                 // Entries written into anything but a dictionary could never be read back.
                 if (!IsNamed(pFound, eTypeDict))
                     return nullptr;
@@ -579,7 +648,8 @@ TiXmlElement* CORVPreferences::CreateKeyPath(const CORVTArray<CORVTString>& Comp
         pKey->LinkEndChild(new TiXmlText(Components[i].c_str()));
         const int iCode = i == uiLast ? iTypeCode : static_cast<int>(eTypeDict);
         TiXmlElement* pValue = new (std::nothrow) TiXmlElement(s_ElementNames[iCode].pName);
-        if (!pValue) {
+        if (!pValue)
+        {
             delete pKey;
             return nullptr;
         }
@@ -684,7 +754,8 @@ int CORVPreferences::GetInt(const CORVTString& KeyPath, int& iValue, int iDefaul
     const int iResult = ReadText(KeyPath, s_ElementNames[eTypeInteger].pName, Text);
     if (iResult < 0)
         return CRITICAL_ERROR;
-    if (iResult != SUCCESS) {
+    if (iResult != SUCCESS)
+    {
         iValue = iDefault;
         return iResult;
     }
@@ -721,7 +792,8 @@ int CORVPreferences::GetArray(const CORVTString& KeyPath, CORVTArray<CORVTString
         return NO_VALUE;
     if (strcasecmp(Found.pValue->Value(), s_ElementNames[eTypeArray].pName) != 0)
         return INCORRECT_TYPE;
-    for (const TiXmlElement* pItem = Found.pValue->FirstChildElement(); pItem; pItem = pItem->NextSiblingElement()) {
+    for (const TiXmlElement* pItem = Found.pValue->FirstChildElement(); pItem; pItem = pItem->NextSiblingElement())
+    {
         const char* pText = TextOf(pItem);
         Values.Append(pText ? CORVTString(pText) : CORVTString());
     }
@@ -738,7 +810,8 @@ int CORVPreferences::GetData(const CORVTString& KeyPath, char*& pData, unsigned 
     // Line breaks, padding and anything else outside the alphabet go before decoding.
     std::string Code;
     Code.reserve(Text.size());
-    for (uint32_t i = 0; i < Text.size(); ++i) {
+    for (uint32_t i = 0; i < Text.size(); ++i)
+    {
         const char ch = Text[i];
         if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '+' || ch == '/')
             Code.push_back(ch);
@@ -770,7 +843,8 @@ int CORVPreferences::PrepareWrite(const CORVTString& KeyPath, int iTypeCode, TiX
         return CRITICAL_ERROR;
     const CORVTArray<CORVTString> Components = SplitKeyPath(KeyPath);
     SLookup Found;
-    if (Lookup(Components, Found)) {
+    if (Lookup(Components, Found))
+    {
         pValue = Found.pValue; // keeps its element name, whatever it was stored as
         return SUCCESS;
     }
@@ -837,7 +911,8 @@ int CORVPreferences::SetArray(const CORVTString& KeyPath, const CORVTArray<CORVT
     if (iResult != SUCCESS)
         return iResult;
     pValue->Clear();
-    for (uint32_t i = 0; i < Values.size(); ++i) {
+    for (uint32_t i = 0; i < Values.size(); ++i)
+    {
         TiXmlElement* pItem = new TiXmlElement(s_ElementNames[eTypeString].pName);
         pItem->LinkEndChild(new TiXmlText(Values[i].c_str()));
         pValue->LinkEndChild(pItem);

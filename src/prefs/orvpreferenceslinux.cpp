@@ -13,20 +13,21 @@
 namespace
 {
 // Written into a preference file that does not exist yet; one element per line, LF line ends.
-const char s_Template[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
-    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-    "<plist version=\"1.0\">\n"
-    "<dict>\n"
-    "</dict>\n"
-    "</plist>\n";
+const char s_Template[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+                          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                          "<plist version=\"1.0\">\n"
+                          "<dict>\n"
+                          "</dict>\n"
+                          "</plist>\n";
 
 bool WriteAll(int fd, const char* pData, size_t uiSize)
 {
-    while (uiSize > 0) {
+    while (uiSize > 0)
+    {
         const ssize_t iWritten = ::write(fd, pData, uiSize);
-        if (iWritten < 0) {
+        if (iWritten < 0)
+        {
             if (errno == EINTR)
                 continue;
             return false;
@@ -53,13 +54,15 @@ void CreateTemplate(const std::string& Path)
 FILE* OpenRegularForReading(const std::string& Path, int& iErrno)
 {
     const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         iErrno = errno;
         return nullptr;
     }
     iErrno = 0;
     struct stat Status;
-    if (::fstat(fd, &Status) != 0 || !S_ISREG(Status.st_mode)) {
+    if (::fstat(fd, &Status) != 0 || !S_ISREG(Status.st_mode))
+    {
         ::close(fd);
         return nullptr;
     }
@@ -79,7 +82,8 @@ void SyncFolderOf(const std::string& Path)
         return;
     const std::string Folder = uiSlash == 0 ? std::string("/") : Path.substr(0, uiSlash);
     const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
+    if (fd >= 0)
+    {
         ::fsync(fd);
         ::close(fd);
     }
@@ -95,11 +99,14 @@ void PutLittleEndian(unsigned char* pOut, uint64_t uiValue, int iBytes)
 QString CORVPreferencesLinux::FolderPath(int iScope)
 {
     QString Base;
-    if (iScope == 1) {
+    if (iScope == 1)
+    {
         // The first system configuration folder; /etc/xdg when XDG_CONFIG_DIRS names none.
         const QStringList Locations = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
         Base = Locations.size() > 1 ? Locations.at(1) : QStringLiteral("/etc/xdg");
-    } else {
+    }
+    else
+    {
         Base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     }
     if (Base.isEmpty())
@@ -125,10 +132,12 @@ SPreferenceFile* CORVPreferencesLinux::OpenFile(const CORVTString& AppName, unsi
     SPreferenceFile* pHandle = new SPreferenceFile;
     pHandle->Path = QFile::encodeName(FileName).toStdString();
 
-    if (uiMode == 0) {
+    if (uiMode == 0)
+    {
         int iErrno = 0;
         pHandle->pFile = OpenRegularForReading(pHandle->Path, iErrno);
-        if (!pHandle->pFile && iErrno == ENOENT) {
+        if (!pHandle->pFile && iErrno == ENOENT)
+        {
             // The configuration folder itself may be missing on a fresh account.
             QDir().mkpath(FolderPath(iScope));
             CreateTemplate(pHandle->Path);
@@ -147,7 +156,8 @@ SPreferenceFile* CORVPreferencesLinux::OpenFile(const CORVTString& AppName, unsi
     if (bUseTemporary && ::stat(pHandle->Path.c_str(), &Status) == 0 && S_ISREG(Status.st_mode))
         ::fchmod(fd, Status.st_mode & 07777);
     pHandle->pFile = ::fdopen(fd, "wb");
-    if (!pHandle->pFile) {
+    if (!pHandle->pFile)
+    {
         ::close(fd);
         if (bUseTemporary)
             ::unlink(Target.c_str());
@@ -161,16 +171,19 @@ bool CORVPreferencesLinux::CloseFile(SPreferenceFile* pHandle, bool bCommit)
     if (!pHandle)
         return false;
     bool bOk = pHandle->pFile != nullptr;
-    if (pHandle->pFile) {
+    if (pHandle->pFile)
+    {
         // A full disk may only show when the buffered bytes reach the file.
         if (bCommit && (std::fflush(pHandle->pFile) != 0 || ::fsync(fileno(pHandle->pFile)) != 0))
             bOk = false;
         if (std::fclose(pHandle->pFile) != 0)
             bOk = false;
     }
-    if (pHandle->bTemporary) {
+    if (pHandle->bTemporary)
+    {
         const std::string Temporary = pHandle->Path + ".tmp";
-        if (bCommit && bOk) {
+        if (bCommit && bOk)
+        {
             // One rename: the real file is replaced atomically, there is never a moment without it.
             bOk = ::rename(Temporary.c_str(), pHandle->Path.c_str()) == 0;
             if (bOk)

@@ -10,8 +10,7 @@
 class CORVPreferencesLinux : public CORVPreferencesImpl
 {
 public:
-    SPreferenceFile* OpenFile(const CORVTString& AppName, unsigned int uiMode, int iScope,
-                              bool bUseTemporary) override;
+    SPreferenceFile* OpenFile(const CORVTString& AppName, unsigned int uiMode, int iScope, bool bUseTemporary) override;
     bool CloseFile(SPreferenceFile* pHandle, bool bCommit) override;
     bool GetFileStamp(const CORVTString& AppName, int iScope, CORVTHash& Stamp) override;
 

@@ -22,10 +22,22 @@ CORVTString DefaultTempDirectory()
     return CORVTString(Bytes.constData(), static_cast<uint32_t>(Bytes.size()));
 }
 
-QColor DefaultCursorMatchColour() { return QColor(196, 255, 255); }
-QColor DefaultFindResultColour() { return QColor(255, 255, 128); }
-QColor DefaultWarningColour() { return QColor(226, 90, 0); }
-QColor DefaultErrorColour() { return QColor(255, 0, 0); }
+QColor DefaultCursorMatchColour()
+{
+    return QColor(196, 255, 255);
+}
+QColor DefaultFindResultColour()
+{
+    return QColor(255, 255, 128);
+}
+QColor DefaultWarningColour()
+{
+    return QColor(226, 90, 0);
+}
+QColor DefaultErrorColour()
+{
+    return QColor(255, 0, 0);
+}
 
 int ColourToInt(const QColor& Colour)
 {
@@ -115,19 +127,23 @@ SEditor LoadEditor(CORVPreferences& Preferences)
 
 bool SaveGeneral(CORVPreferences& Preferences, const SGeneral& New, unsigned int uiMask, SGeneral& Current)
 {
-    if (uiMask & eGeneralOpenLastTabs) {
+    if (uiMask & eGeneralOpenLastTabs)
+    {
         Preferences.SetBool(Keys::OpenLastTabs, New.bOpenLastTabs);
         Current.bOpenLastTabs = New.bOpenLastTabs;
     }
-    if (uiMask & eGeneralCompileOutputPath) {
+    if (uiMask & eGeneralCompileOutputPath)
+    {
         Preferences.SetString(Keys::CompileOutputPath, New.CompileOutputPath);
         Current.CompileOutputPath = New.CompileOutputPath;
     }
-    if (uiMask & eGeneralCustomCommand) {
+    if (uiMask & eGeneralCustomCommand)
+    {
         Preferences.SetString(Keys::CustomCommand, New.CustomCommand);
         Current.CustomCommand = New.CustomCommand;
     }
-    if (uiMask & eGeneralLastDirectory) {
+    if (uiMask & eGeneralLastDirectory)
+    {
         Preferences.SetString(Keys::LastDirectory, New.LastDirectory);
         Current.LastDirectory = New.LastDirectory;
     }
@@ -136,31 +152,38 @@ bool SaveGeneral(CORVPreferences& Preferences, const SGeneral& New, unsigned int
 
 bool SaveEditor(CORVPreferences& Preferences, const SEditor& New, unsigned int uiMask, SEditor& Current)
 {
-    if (uiMask & eEditorTreatTabAsSpace) {
+    if (uiMask & eEditorTreatTabAsSpace)
+    {
         Preferences.SetBool(Keys::TreatTabAsSpace, New.bTreatTabAsSpace);
         Current.bTreatTabAsSpace = New.bTreatTabAsSpace;
     }
-    if (uiMask & eEditorTabSpaceSize) {
+    if (uiMask & eEditorTabSpaceSize)
+    {
         Preferences.SetInt(Keys::TabSpaceSize, New.TabSpaceSize);
         Current.TabSpaceSize = New.TabSpaceSize;
     }
-    if (uiMask & eEditorPerformCursorMatch) {
+    if (uiMask & eEditorPerformCursorMatch)
+    {
         Preferences.SetBool(Keys::PerformCursorMatch, New.bPerformCursorMatch);
         Current.bPerformCursorMatch = New.bPerformCursorMatch;
     }
-    if (uiMask & eEditorHighlightFindResults) {
+    if (uiMask & eEditorHighlightFindResults)
+    {
         Preferences.SetBool(Keys::HighlightFindResults, New.bHighlightFindResults);
         Current.bHighlightFindResults = New.bHighlightFindResults;
     }
-    if (uiMask & eEditorCursorMatchColour) {
+    if (uiMask & eEditorCursorMatchColour)
+    {
         Preferences.SetInt(Keys::CursorMatchColour, ColourToInt(New.CursorMatchColour));
         Current.CursorMatchColour = New.CursorMatchColour;
     }
-    if (uiMask & eEditorFindResultColour) {
+    if (uiMask & eEditorFindResultColour)
+    {
         Preferences.SetInt(Keys::FindResultColour, ColourToInt(New.FindResultColour));
         Current.FindResultColour = New.FindResultColour;
     }
-    if (uiMask & eEditorCloseTabsMiddleMouse) {
+    if (uiMask & eEditorCloseTabsMiddleMouse)
+    {
         Preferences.SetBool(Keys::CloseTabsMiddleMouse, New.bCloseTabsMiddleMouse);
         Current.bCloseTabsMiddleMouse = New.bCloseTabsMiddleMouse;
     }
@@ -170,33 +193,40 @@ bool SaveEditor(CORVPreferences& Preferences, const SEditor& New, unsigned int u
 bool SaveCompiler(CORVPreferences& Preferences, const SCompiler& New, unsigned int uiMask, SCompiler& Current,
                   const std::function<void()>& RefreshCompilerFlags)
 {
-    if (uiMask & eCompilerShouldFormat) {
+    if (uiMask & eCompilerShouldFormat)
+    {
         Preferences.SetBool(Keys::ShouldFormat, New.bShouldFormat);
         Current.bShouldFormat = New.bShouldFormat;
     }
-    if (uiMask & eCompilerErrorFormat) {
+    if (uiMask & eCompilerErrorFormat)
+    {
         Preferences.SetInt(Keys::ErrorFormat, ColourToInt(ForegroundOf(New.ErrorFormat)));
         Current.ErrorFormat = New.ErrorFormat;
     }
-    if (uiMask & eCompilerWarningFormat) {
+    if (uiMask & eCompilerWarningFormat)
+    {
         Preferences.SetInt(Keys::WarningFormat, ColourToInt(ForegroundOf(New.WarningFormat)));
         Current.WarningFormat = New.WarningFormat;
     }
-    if (uiMask & eCompilerGLSLESPath) {
+    if (uiMask & eCompilerGLSLESPath)
+    {
         Preferences.SetString(Keys::GLSLESPath, New.GLSLESPath);
         Current.GLSLESPath = New.GLSLESPath;
         if (RefreshCompilerFlags)
             RefreshCompilerFlags();
     }
-    if (uiMask & eCompilerTempDirectory) {
+    if (uiMask & eCompilerTempDirectory)
+    {
         Preferences.SetString(Keys::TempDirectory, New.TempDirectory);
         Current.TempDirectory = New.TempDirectory;
     }
-    if (uiMask & eCompilerAutoCompile) {
+    if (uiMask & eCompilerAutoCompile)
+    {
         Preferences.SetBool(Keys::AutoCompile, New.bAutoCompile);
         Current.bAutoCompile = New.bAutoCompile;
     }
-    if (uiMask & eCompilerSelection) {
+    if (uiMask & eCompilerSelection)
+    {
         Preferences.SetInt(Keys::CompilerSelection, New.CompilerSelection);
         Current.CompilerSelection = New.CompilerSelection;
         if (RefreshCompilerFlags)

@@ -57,9 +57,9 @@ inline constexpr const char* FontFace = "Editor/FontFace"; // string, default "C
 inline constexpr const char* FontSize = "Editor/FontSize"; // integer, default 12
 // "Colours/" + element name + "/Foreground", "/Background" (integer), "/Bold", "/Underline" (bool)
 inline constexpr const char* ColoursGroup = "Colours/";
-inline constexpr const char* RecentFilesGroup = "Open";         // the recent files' group ...
-inline constexpr const char* RecentFilesName = "Recent files";  // ... and name: "Open/Recent files"
-inline constexpr const char* OpenDocsGroup = "OpenDocs/";       // + document name: string
+inline constexpr const char* RecentFilesGroup = "Open";              // the recent files' group ...
+inline constexpr const char* RecentFilesName = "Recent files";       // ... and name: "Open/Recent files"
+inline constexpr const char* OpenDocsGroup = "OpenDocs/";            // + document name: string
 inline constexpr const char* ShowSplashSuffix = "/About/ShowSplash"; // window title + suffix, default true
 inline constexpr const char* CheckForUpdates = "Updater/CheckForUpdates";
 inline constexpr const char* UpdaterPath = "Updater/Path";

@@ -38,7 +38,8 @@ QString CompileStatusText(const SCompileResult& Result, qint64 iMilliseconds)
     {
     case eCompileSuccess:
     {
-        QString Text = QCoreApplication::translate("CompileStatus", "Compiled in %1 ms").arg(qMax<qint64>(0, iMilliseconds));
+        QString Text =
+            QCoreApplication::translate("CompileStatus", "Compiled in %1 ms").arg(qMax<qint64>(0, iMilliseconds));
         if (Counts.iWarnings > 0)
             Text += QStringLiteral(", ") + Warnings;
         return Text;

@@ -48,8 +48,8 @@ int main(int argc, char* argv[])
     OrvStartupProbe::Mark("window");
     QObject::connect(&App, &CSingleApplication::FileOpenEvent, &Window, &ORVShaderEditorWindow::OnOpenFile,
                      Qt::DirectConnection);
-    QObject::connect(&App, &CSingleApplication::MessageAvailable, &Window,
-                     &ORVShaderEditorWindow::ReceiveAppMessage, Qt::DirectConnection);
+    QObject::connect(&App, &CSingleApplication::MessageAvailable, &Window, &ORVShaderEditorWindow::ReceiveAppMessage,
+                     Qt::DirectConnection);
     Window.show();
     OrvStartupProbe::WatchFirstPaint(&Window);
     Window.ShowAboutBox(false);

@@ -136,8 +136,8 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     ConnectFindBar();
 
     CGUIController* pGUI = CGUIController::GetInstance();
-    m_pRecentFiles = new CRecentFiles(pGUI->GetPreferences(), CRecentFiles::eMustExist, QStringLiteral("Open"),
-                                      kMaximumRecentFiles);
+    m_pRecentFiles =
+        new CRecentFiles(pGUI->GetPreferences(), CRecentFiles::eMustExist, QStringLiteral("Open"), kMaximumRecentFiles);
     m_pRecentFiles->setMenu(m_pUi->menuOpen_Recent);
 
     ConnectEditor();
@@ -211,8 +211,7 @@ void ORVShaderEditorWindow::ConnectResultViews(CShaderEditLogOutput* pLog, CShad
     connect(pController, &CShaderEditController::ClearCompileOutput, pASM, &CShaderEditASMOutput::OnClearResults);
     connect(pController, &CShaderEditController::ClearCompileOutput, pProfile,
             &CShaderEditProfileOutput::OnClearResults);
-    connect(pController, &CShaderEditController::CompileProfileChanged, pASM,
-            &CShaderEditASMOutput::OnCompileResults);
+    connect(pController, &CShaderEditController::CompileProfileChanged, pASM, &CShaderEditASMOutput::OnCompileResults);
     connect(pController, &CShaderEditController::CompileProfileChanged, pProfile,
             &CShaderEditProfileOutput::OnCompileResults);
 
@@ -222,9 +221,8 @@ void ORVShaderEditorWindow::ConnectResultViews(CShaderEditLogOutput* pLog, CShad
     connect(pColours, &CShaderHighlightController::FontChanged, pASM, &CShaderEditASMOutput::OnFontChanged);
 }
 
-QDockWidget* ORVShaderEditorWindow::AddResultDock(unsigned int uiTitle, QWidget* pContent,
-                                                  Qt::DockWidgetAreas eAllowed, Qt::DockWidgetArea eInitial,
-                                                  unsigned int uiToggleText)
+QDockWidget* ORVShaderEditorWindow::AddResultDock(unsigned int uiTitle, QWidget* pContent, Qt::DockWidgetAreas eAllowed,
+                                                  Qt::DockWidgetArea eInitial, unsigned int uiToggleText)
 {
     const QString& DockTitle = GetUIString(uiTitle);
     auto* pDock = new QDockWidget(DockTitle, this);
@@ -297,13 +295,26 @@ void ORVShaderEditorWindow::ConnectCommands()
     connect(Ui.actionUsage, &QAction::triggered, this, &ORVShaderEditorWindow::OnUsageDialog);
 
     const QList<QAction*> DocumentCommands = {
-        Ui.actionCompile,        Ui.actionSave,           Ui.actionSave_All,
-        Ui.actionSave_As,        Ui.actionClose,          Ui.actionClose_All,
-        Ui.actionUndo,           Ui.actionRedo,           Ui.actionFind,
-        Ui.actionPaste,          Ui.actionCopy,           Ui.actionCut,
-        Ui.actionDelete,         Ui.actionSelect_All,     Ui.actionComment_Selection,
-        Ui.actionUncomment_Selection, Ui.actionOutdent_Selection, Ui.actionIndent_Selection,
-        Ui.actionReplace,        Ui.actionPrint,
+        Ui.actionCompile,
+        Ui.actionSave,
+        Ui.actionSave_All,
+        Ui.actionSave_As,
+        Ui.actionClose,
+        Ui.actionClose_All,
+        Ui.actionUndo,
+        Ui.actionRedo,
+        Ui.actionFind,
+        Ui.actionPaste,
+        Ui.actionCopy,
+        Ui.actionCut,
+        Ui.actionDelete,
+        Ui.actionSelect_All,
+        Ui.actionComment_Selection,
+        Ui.actionUncomment_Selection,
+        Ui.actionOutdent_Selection,
+        Ui.actionIndent_Selection,
+        Ui.actionReplace,
+        Ui.actionPrint,
     };
     for (QAction* pAction : DocumentCommands)
         connect(this, &ORVShaderEditorWindow::EnableCommands, pAction, &QAction::setEnabled);
@@ -448,7 +459,7 @@ void ORVShaderEditorWindow::OnPanelChanged(const CShaderEditPanel* pPanel)
     if (!pPanel)
         return;
     const int iRow = m_pFileTypeSelector->findData(QVariant(uint(pPanel->GetDocumentType())), Qt::UserRole,
-                                                  Qt::MatchExactly | Qt::MatchCaseSensitive);
+                                                   Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (iRow >= 0)
         m_pFileTypeSelector->setCurrentIndex(iRow);
 }
@@ -506,7 +517,8 @@ void ORVShaderEditorWindow::OnCompileDialog()
 bool ORVShaderEditorWindow::OpenDocument(const QString& Path)
 {
     // The viewer is started asynchronously and cannot tell about a missing file, so that is checked here.
-    return QFileInfo(Path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Path).absoluteFilePath()));
+    return QFileInfo(Path).isFile() &&
+           QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Path).absoluteFilePath()));
 }
 
 void ORVShaderEditorWindow::OnUsageDialog()
@@ -531,8 +543,8 @@ void ORVShaderEditorWindow::OnUsageDialog()
         return;
     for (;;)
     {
-        const QString Picked = QFileDialog::getOpenFileName(this, tr("Open Source File"), Folder,
-                                                            tr("Portable Document Format (*.pdf)"));
+        const QString Picked =
+            QFileDialog::getOpenFileName(this, tr("Open Source File"), Folder, tr("Portable Document Format (*.pdf)"));
         if (Picked.isEmpty())
             return;
         const QString Absolute = QFileInfo(Picked).absoluteFilePath();
@@ -562,8 +574,7 @@ void ORVShaderEditorWindow::OnCheckForUpdates()
 {
     // This build has no update service of its own: it is installed and updated as a system package.
     QMessageBox Box(QMessageBox::Information, tr("Check for Updates"),
-                    tr("%1 is kept up to date by your system's package manager.").arg(Title), QMessageBox::Ok,
-                    this);
+                    tr("%1 is kept up to date by your system's package manager.").arg(Title), QMessageBox::Ok, this);
     Box.setInformativeText(tr("Newer versions arrive with the package this copy was installed from: look for "
                               "updates with your system's software updater or package manager."));
     Box.exec();

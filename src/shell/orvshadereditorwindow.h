@@ -111,8 +111,7 @@ private:
     void CreateStatusBar();
     // The compile controller's document-type catalogue, behind the type selector and the file dialogs.
     CDocTypeCatalogue& Catalogue();
-    void ConnectResultViews(CShaderEditLogOutput* pLog, CShaderEditProfileOutput* pProfile,
-                            CShaderEditASMOutput* pASM);
+    void ConnectResultViews(CShaderEditLogOutput* pLog, CShaderEditProfileOutput* pProfile, CShaderEditASMOutput* pASM);
     void ConnectCommands();
     void ConnectFindBar();
     void ConnectEditor();

@@ -40,7 +40,8 @@ CRecentFiles::CRecentFiles(CORVPreferences* pPreferences, unsigned int uiOptions
     : QObject(pParent), m_uiMaximum(uiMaximum), m_pPreferences(pPreferences), m_uiOptions(uiOptions)
 {
     Q_ASSERT(pPreferences);
-    if (!Group.isEmpty()) {
+    if (!Group.isEmpty())
+    {
         m_Key.append(Group.toUtf8().constData());
         m_Key.append('/');
     }
@@ -96,8 +97,10 @@ void CRecentFiles::addFile(const QString& NewFile)
     CORVTArray<CORVTString> Files;
     Files.Append(Entry);
     bool bSkipped = false;
-    for (uint32_t i = 0; i < Stored.size(); ++i) {
-        if (!bSkipped && Stored[i] == Entry) {
+    for (uint32_t i = 0; i < Stored.size(); ++i)
+    {
+        if (!bSkipped && Stored[i] == Entry)
+        {
             bSkipped = true; // moves to the top instead of standing twice
             continue;
         }
@@ -120,7 +123,8 @@ void CRecentFiles::refresh()
 {
     QObject* pSender = sender();
     QMenu* pMenu = qobject_cast<QMenu*>(pSender);
-    if (!pMenu) {
+    if (!pMenu)
+    {
         if (QAction* pAction = qobject_cast<QAction*>(pSender))
             pMenu = qobject_cast<QMenu*>(pAction->parent());
     }
@@ -157,8 +161,11 @@ void CRecentFiles::RebuildMenu(QMenu* pMenu)
     uint32_t uiPosition = 0;
     bool bListChanged = false;
     QList<QAction*> Kept;
-    for (QAction* pAction : Entries) {
-        while (uiPosition < Stored.size() && (m_uiOptions & eMustExist) && !IsExistingFile(FromStored(Stored[uiPosition]))) {
+    for (QAction* pAction : Entries)
+    {
+        while (uiPosition < Stored.size() && (m_uiOptions & eMustExist) &&
+               !IsExistingFile(FromStored(Stored[uiPosition])))
+        {
             Stored.Remove(uiPosition);
             bListChanged = true;
         }
@@ -171,9 +178,11 @@ void CRecentFiles::RebuildMenu(QMenu* pMenu)
         ++uiPosition;
     }
     // Entries still without an action get one, before the separator.
-    for (; uiPosition < Stored.size();) {
+    for (; uiPosition < Stored.size();)
+    {
         const QString File = FromStored(Stored[uiPosition]);
-        if ((m_uiOptions & eMustExist) && !IsExistingFile(File)) {
+        if ((m_uiOptions & eMustExist) && !IsExistingFile(File))
+        {
             Stored.Remove(uiPosition);
             bListChanged = true;
             continue;
@@ -185,13 +194,16 @@ void CRecentFiles::RebuildMenu(QMenu* pMenu)
         Kept << pAction;
         ++uiPosition;
     }
-    if (bListChanged) {
+    if (bListChanged)
+    {
         m_pPreferences->SetArray(m_Key, Stored);
         m_pPreferences->Save(false);
     }
     // Whatever lies beyond the list goes, from the last one backwards.
-    for (qsizetype i = Entries.size() - 1; i >= 0; --i) {
-        if (!Kept.contains(Entries[i])) {
+    for (qsizetype i = Entries.size() - 1; i >= 0; --i)
+    {
+        if (!Kept.contains(Entries[i]))
+        {
             pMenu->removeAction(Entries[i]);
             delete Entries[i];
         }

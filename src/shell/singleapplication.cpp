@@ -109,7 +109,8 @@ QString CSingleApplication::PrivateFolder(QString& Error)
     }
     else if (errno != EEXIST)
     {
-        Error = QStringLiteral("cannot create the folder %1: %2").arg(Folder, QString::fromLocal8Bit(std::strerror(errno)));
+        Error =
+            QStringLiteral("cannot create the folder %1: %2").arg(Folder, QString::fromLocal8Bit(std::strerror(errno)));
         return QString();
     }
     if (!IsPrivateFolder(Folder, true, Why))

@@ -4,8 +4,7 @@
 
 #include <QRegularExpression>
 
-COutputHighlighter::COutputHighlighter(QTextDocument* pDocument)
-    : QSyntaxHighlighter(pDocument), m_bShouldFormat(true)
+COutputHighlighter::COutputHighlighter(QTextDocument* pDocument) : QSyntaxHighlighter(pDocument), m_bShouldFormat(true)
 {
     // Until the settings arrive, the colours a first start stores.
     m_ErrorFormat.setForeground(Settings::DefaultErrorColour());

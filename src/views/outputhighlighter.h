@@ -7,7 +7,10 @@
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 
-namespace Settings { struct SCompiler; }
+namespace Settings
+{
+struct SCompiler;
+}
 
 class COutputHighlighter : public QSyntaxHighlighter
 {

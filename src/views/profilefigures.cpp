@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 // Whole counts as QLabel::setNum(int) shows them; a negative count was not reported.
 QString Count(int iValue)

@@ -12,16 +12,16 @@
 
 enum EProfileFigure
 {
-    eFigurePerLineCycleTotal,  // "Per-Line Cycle Estimate Total:"
-    eFigureEmulatedCycleTotal, // "Emulated Cycle Total:", the cycle range
-    eFigureCompiler,           // "Compiler:", of the result
-    eFigureVersion,            // "Version:", of the result
-    eFigureEmulatedCycles,     // "Emulated Cycles:"
-    eFigureEmulatedCyclesWorst, // "Emulated Cycles (Worst Case):"
-    eFigureTemporaryRegisters, // "Temporary Registers Used:"
-    eFigurePrimaryAttributes,  // "Primary Attributes Used:"
+    eFigurePerLineCycleTotal,        // "Per-Line Cycle Estimate Total:"
+    eFigureEmulatedCycleTotal,       // "Emulated Cycle Total:", the cycle range
+    eFigureCompiler,                 // "Compiler:", of the result
+    eFigureVersion,                  // "Version:", of the result
+    eFigureEmulatedCycles,           // "Emulated Cycles:"
+    eFigureEmulatedCyclesWorst,      // "Emulated Cycles (Worst Case):"
+    eFigureTemporaryRegisters,       // "Temporary Registers Used:"
+    eFigurePrimaryAttributes,        // "Primary Attributes Used:"
     eFigureNonDependentTextureReads, // "Non-Dependent Texture Loads:"
-    eFigurePellInstructions,   // "Global Pell Instructions:"
+    eFigurePellInstructions,         // "Global Pell Instructions:"
     eFigureCount
 };
 

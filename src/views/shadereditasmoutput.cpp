@@ -8,8 +8,7 @@
 #include <QFontDatabase>
 #include <QSignalBlocker>
 
-CShaderEditASMOutput::CShaderEditASMOutput(QWidget* pParent)
-    : QFrame(pParent), m_pUi(std::make_unique<Ui::ASMWidget>())
+CShaderEditASMOutput::CShaderEditASMOutput(QWidget* pParent) : QFrame(pParent), m_pUi(std::make_unique<Ui::ASMWidget>())
 {
     m_pUi->setupUi(this);
     setObjectName(QStringLiteral("ShaderEditASMOutput"));
@@ -19,15 +18,23 @@ CShaderEditASMOutput::CShaderEditASMOutput(QWidget* pParent)
     m_pUi->OutputTextEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_pUi->OutputTextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    connect(m_pUi->ShaderSelectCombo, &QComboBox::currentIndexChanged, this,
-            &CShaderEditASMOutput::OnPopulateResults);
+    connect(m_pUi->ShaderSelectCombo, &QComboBox::currentIndexChanged, this, &CShaderEditASMOutput::OnPopulateResults);
 }
 
 CShaderEditASMOutput::~CShaderEditASMOutput() = default;
 
-QComboBox* CShaderEditASMOutput::ShaderSelector() const { return m_pUi->ShaderSelectCombo; }
-QLabel* CShaderEditASMOutput::ShaderSelectorLabel() const { return m_pUi->label; }
-QPlainTextEdit* CShaderEditASMOutput::TextEdit() const { return m_pUi->OutputTextEdit; }
+QComboBox* CShaderEditASMOutput::ShaderSelector() const
+{
+    return m_pUi->ShaderSelectCombo;
+}
+QLabel* CShaderEditASMOutput::ShaderSelectorLabel() const
+{
+    return m_pUi->label;
+}
+QPlainTextEdit* CShaderEditASMOutput::TextEdit() const
+{
+    return m_pUi->OutputTextEdit;
+}
 
 void CShaderEditASMOutput::HideSelector()
 {
@@ -52,7 +59,8 @@ void CShaderEditASMOutput::OnCompileResults(const SCompileResult& Results)
         m_Disassembly.Append(CompilerText(Results.Profiles[i].Disassembly));
 
     QComboBox* pCombo = m_pUi->ShaderSelectCombo;
-    if (m_Disassembly.size() < 2) {
+    if (m_Disassembly.size() < 2)
+    {
         // The names of an earlier effect file must not linger in the hidden selector.
         {
             const QSignalBlocker Blocker(pCombo);
@@ -76,7 +84,8 @@ void CShaderEditASMOutput::OnCompileResults(const SCompileResult& Results)
 
 void CShaderEditASMOutput::OnPopulateResults(int iIndex)
 {
-    if (iIndex >= 0 && uint32_t(iIndex) < m_Disassembly.size()) {
+    if (iIndex >= 0 && uint32_t(iIndex) < m_Disassembly.size())
+    {
         m_pUi->OutputTextEdit->setPlainText(m_Disassembly[uint32_t(iIndex)]);
         return;
     }

@@ -15,7 +15,10 @@
 #include <memory>
 
 struct SCompileResult;
-namespace Ui { class ASMWidget; }
+namespace Ui
+{
+class ASMWidget;
+}
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;

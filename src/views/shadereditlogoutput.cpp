@@ -21,8 +21,7 @@ void CShaderEditLogOutput::SetCompilerSettings(const Settings::SCompiler& settin
     m_pHighlighter->SetCompilerSettings(settings);
 }
 
-void CShaderEditLogOutput::OnCompilerSettingsChanged(const Settings::SCompiler& settings,
-                                                     unsigned int uiSettingMask)
+void CShaderEditLogOutput::OnCompilerSettingsChanged(const Settings::SCompiler& settings, unsigned int uiSettingMask)
 {
     Q_UNUSED(uiSettingMask);
     SetCompilerSettings(settings);

@@ -10,7 +10,10 @@
 #include <QPlainTextEdit>
 
 class COutputHighlighter;
-namespace Settings { struct SCompiler; }
+namespace Settings
+{
+struct SCompiler;
+}
 
 class CShaderEditLogOutput : public QPlainTextEdit
 {

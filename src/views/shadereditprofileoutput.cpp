@@ -4,7 +4,8 @@
 
 #include <QSignalBlocker>
 
-namespace {
+namespace
+{
 
 // The worst-case row sits below "Emulated Cycles:" whenever it is shown.
 constexpr int WorstCaseRow = 3;
@@ -34,7 +35,8 @@ CShaderEditProfileOutput::CShaderEditProfileOutput(QWidget* pParent)
 
     // The totals band keeps its own light grey whatever the desktop palette is.
     QPalette Palette = m_pUi->GlobalEstimatesFrame->palette();
-    for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    {
         Palette.setColor(Group, QPalette::Window, QColor(181, 181, 181));
         Palette.setColor(Group, QPalette::Base, QColor(255, 255, 255));
     }
@@ -52,15 +54,24 @@ CShaderEditProfileOutput::CShaderEditProfileOutput(QWidget* pParent)
 // The worst-case labels stay children of the form while out of its layout and die with it.
 CShaderEditProfileOutput::~CShaderEditProfileOutput() = default;
 
-QComboBox* CShaderEditProfileOutput::ShaderSelector() const { return m_pUi->ShaderSelectorComboBox; }
-QLabel* CShaderEditProfileOutput::ShaderSelectorLabel() const { return m_pUi->ShaderSelectorLabel; }
-QFormLayout* CShaderEditProfileOutput::FormLayout() const { return m_pUi->formLayout; }
+QComboBox* CShaderEditProfileOutput::ShaderSelector() const
+{
+    return m_pUi->ShaderSelectorComboBox;
+}
+QLabel* CShaderEditProfileOutput::ShaderSelectorLabel() const
+{
+    return m_pUi->ShaderSelectorLabel;
+}
+QFormLayout* CShaderEditProfileOutput::FormLayout() const
+{
+    return m_pUi->formLayout;
+}
 
 void CShaderEditProfileOutput::ShowWorstCaseRow()
 {
-    if (!m_bWorstCaseRowInLayout) {
-        m_pUi->formLayout->insertRow(WorstCaseRow, m_pUi->EmulatedCyclesWorstLabel,
-                                     m_pUi->EmulatedCyclesWorst);
+    if (!m_bWorstCaseRowInLayout)
+    {
+        m_pUi->formLayout->insertRow(WorstCaseRow, m_pUi->EmulatedCyclesWorstLabel, m_pUi->EmulatedCyclesWorst);
         m_bWorstCaseRowInLayout = true;
     }
     m_pUi->EmulatedCyclesWorstLabel->show();
@@ -94,7 +105,8 @@ void CShaderEditProfileOutput::ShowFigures(const QList<SProfileFigure>& Figures)
     // A figure that is not among them (the worst case of a shader without one) reads "-".
     m_pUi->EmulatedCyclesWorst->setText(ProfileFigureNotReported());
     bool bWorstCase = false;
-    for (const SProfileFigure& Figure : Figures) {
+    for (const SProfileFigure& Figure : Figures)
+    {
         m_FigureLabels[size_t(Figure.eFigure)].pValue->setText(Figure.Value);
         bWorstCase = bWorstCase || Figure.eFigure == eFigureEmulatedCyclesWorst;
     }
@@ -111,7 +123,8 @@ void CShaderEditProfileOutput::OnCompileResults(const SCompileResult& Results)
     const CORVTArray<SCompileResult::SProfile>& Profiles = m_Result.Profiles;
 
     QComboBox* pCombo = m_pUi->ShaderSelectorComboBox;
-    if (Profiles.size() < 2) {
+    if (Profiles.size() < 2)
+    {
         // The names of an earlier effect file must not linger in the hidden selector.
         {
             const QSignalBlocker Blocker(pCombo);
@@ -121,7 +134,9 @@ void CShaderEditProfileOutput::OnCompileResults(const SCompileResult& Results)
         pCombo->hide();
         // With no record the shader's figures keep their "-"; the compiler and version still show.
         ShowFigures(ProfileFigures(m_Result, Profiles.size() == 1 ? 0 : -1));
-    } else {
+    }
+    else
+    {
         m_pUi->ShaderSelectorLabel->show();
         pCombo->show();
         // Clearing reports index -1, which changes nothing; the first entry added then shows itself.

@@ -16,7 +16,10 @@
 #include <array>
 #include <memory>
 
-namespace Ui { class ProfileWindow; }
+namespace Ui
+{
+class ProfileWindow;
+}
 class QComboBox;
 class QFormLayout;
 class QLabel;

@@ -41,8 +41,8 @@ private slots:
         std::vector<std::pair<uint32_t, QByteArray>> Map;
         for (const auto& [uiFlag, Name] : GetCompileOptionMap())
             Map.emplace_back(uiFlag, QByteArray(Name.c_str()));
-        const std::vector<std::pair<uint32_t, QByteArray>> Expected = {
-            {1, "v"}, {2, "f"}, {4, "nowarn"}, {8, "profile"}, {16, "perfsim"}, {32, "disasm"}};
+        const std::vector<std::pair<uint32_t, QByteArray>> Expected = {{1, "v"},       {2, "f"},        {4, "nowarn"},
+                                                                       {8, "profile"}, {16, "perfsim"}, {32, "disasm"}};
         QVERIFY(Map == Expected);
     }
 
@@ -81,19 +81,20 @@ private slots:
         QTest::newRow("fragment, profile, disasm")
             << QByteArray("/bin/cc") << QByteArray("/tmp/1.tmp") << QByteArray("/tmp/1") << 2u + 8u + 32u << false
             << QByteArray("\"/bin/cc\" \"/tmp/1.tmp\" \"/tmp/1\" -f -profile -disasm");
-        QTest::newRow("bit without a switch") << QByteArray("/bin/cc") << QByteArray("/tmp/1.tmp") << QByteArray("/tmp/1")
-                                              << 64u << false << QByteArray("\"/bin/cc\" \"/tmp/1.tmp\" \"/tmp/1\"");
+        QTest::newRow("bit without a switch")
+            << QByteArray("/bin/cc") << QByteArray("/tmp/1.tmp") << QByteArray("/tmp/1") << 64u << false
+            << QByteArray("\"/bin/cc\" \"/tmp/1.tmp\" \"/tmp/1\"");
         QTest::newRow("every switch in flag order")
             << QByteArray("c") << QByteArray("i") << QByteArray("o") << 0xFFFFFFFFu << false
             << QByteArray("\"c\" \"i\" \"o\" -v -f -nowarn -profile -perfsim -disasm");
         QTest::newRow("multi-line") << QByteArray("c") << QByteArray("i") << QByteArray("o") << 1u + 4u << true
                                     << QByteArray("\"c\"\n\"i\"\n\"o\"\n -v -nowarn");
-        QTest::newRow("compiler only, for effect files") << QByteArray("c") << QByteArray() << QByteArray() << 16u
-                                                         << false << QByteArray("\"c\"  -perfsim");
+        QTest::newRow("compiler only, for effect files")
+            << QByteArray("c") << QByteArray() << QByteArray() << 16u << false << QByteArray("\"c\"  -perfsim");
         QTest::newRow("nothing") << QByteArray() << QByteArray() << QByteArray() << 0u << false << QByteArray();
-        QTest::newRow("paths with blanks") << QByteArray("/my tools/cc") << QByteArray("/tmp/a b.tmp")
-                                           << QByteArray("/tmp/a b") << 2u << false
-                                           << QByteArray("\"/my tools/cc\" \"/tmp/a b.tmp\" \"/tmp/a b\" -f");
+        QTest::newRow("paths with blanks")
+            << QByteArray("/my tools/cc") << QByteArray("/tmp/a b.tmp") << QByteArray("/tmp/a b") << 2u << false
+            << QByteArray("\"/my tools/cc\" \"/tmp/a b.tmp\" \"/tmp/a b\" -f");
     }
     void buildCommandLine()
     {
@@ -117,28 +118,51 @@ private slots:
         QTest::addColumn<QString>("Options");
         QTest::newRow("OpenCL") << "ORV OpenCL 1.1 Embedded compiler. Version 3.0 build_x@12345\n"
                                    "Control options are:\n  -cl-opt-disable :\n  -cl-mad-enable   : fused\n"
-                                << true << "OpenCL 1.1 Embedded" << "build_x@12345" << "cl-opt-disable,cl-mad-enable";
+                                << true << "OpenCL 1.1 Embedded"
+                                << "build_x@12345"
+                                << "cl-opt-disable,cl-mad-enable";
         QTest::newRow("model and build") << "Orvane GLSL ES compiler for Lark1. Version lark_1.4@5521\n"
                                             "OPTIONS are:\n -v  vertex\n -profile  cycles\n"
-                                         << true << "Lark1" << "lark_1.4@5521" << "v,profile";
-        QTest::newRow("larkddk") << "GLSL compiler for Lark rev 3 built with larkddk lark_2.1@777\nOPTIONS are:\n -disasm \n"
-                                 << true << "Lark rev 3" << "lark_2.1@777" << "disasm";
+                                         << true << "Lark1"
+                                         << "lark_1.4@5521"
+                                         << "v,profile";
+        QTest::newRow("larkddk")
+            << "GLSL compiler for Lark rev 3 built with larkddk lark_2.1@777\nOPTIONS are:\n -disasm \n"
+            << true << "Lark rev 3"
+            << "lark_2.1@777"
+            << "disasm";
         QTest::newRow("larkddk with a number")
-            << "GLSL compiler for Lark rev 3 built with larkddk 2 lark_2.1@777\nOPTIONS are:\n -disasm \n" << true
-            << "Lark rev 3" << "lark_2.1@777" << "disasm";
-        QTest::newRow("rev and version without build") << "Scripted compiler for XYZ rev 123 here. Version 1.2.3 final\n"
-                                                          "OPTIONS are:\n"
-                                                       << true << "XYZ rev 123" << "1.2.3" << "";
-        QTest::newRow("unknown banner still lists options") << "Some compiler\nOPTIONS are:\n -profile  x\n -perfsim  y\n"
-                                                            << true << "Unknown" << "Unknown" << "profile,perfsim";
-        QTest::newRow("no option header") << "Orvane compiler for Lark1. Version lark_1.4@5521\n" << false << "Lark1"
-                                          << "lark_1.4@5521" << "";
+            << "GLSL compiler for Lark rev 3 built with larkddk 2 lark_2.1@777\nOPTIONS are:\n -disasm \n"
+            << true << "Lark rev 3"
+            << "lark_2.1@777"
+            << "disasm";
+        QTest::newRow("rev and version without build")
+            << "Scripted compiler for XYZ rev 123 here. Version 1.2.3 final\n"
+               "OPTIONS are:\n"
+            << true << "XYZ rev 123"
+            << "1.2.3"
+            << "";
+        QTest::newRow("unknown banner still lists options")
+            << "Some compiler\nOPTIONS are:\n -profile  x\n -perfsim  y\n"
+            << true << "Unknown"
+            << "Unknown"
+            << "profile,perfsim";
+        QTest::newRow("no option header") << "Orvane compiler for Lark1. Version lark_1.4@5521\n"
+                                          << false << "Lark1"
+                                          << "lark_1.4@5521"
+                                          << "";
         QTest::newRow("switch at the very end without a blank")
-            << "Compiler for X. Version a@1\nOPTIONS are:\n -profile  p\n -disasm" << true << "X" << "a@1" << "profile";
+            << "Compiler for X. Version a@1\nOPTIONS are:\n -profile  p\n -disasm" << true << "X"
+            << "a@1"
+            << "profile";
         QTest::newRow("OpenCL header on a shader compiler is not an option list")
-            << "Orvane compiler for Lark1. Version lark_1.4@5521\nControl options are:\n -cl-x :\n" << false << "Lark1"
-            << "lark_1.4@5521" << "";
-        QTest::newRow("empty banner") << "" << false << "Unknown" << "Unknown" << "";
+            << "Orvane compiler for Lark1. Version lark_1.4@5521\nControl options are:\n -cl-x :\n"
+            << false << "Lark1"
+            << "lark_1.4@5521"
+            << "";
+        QTest::newRow("empty banner") << "" << false << "Unknown"
+                                      << "Unknown"
+                                      << "";
     }
     void parseBanner()
     {
@@ -191,13 +215,19 @@ private slots:
         QTest::addColumn<QString>("Core");
         QTest::addColumn<QString>("Version");
         QTest::addColumn<QString>("Options");
-        QTest::newRow("shader compiler") << QByteArray("shader") << true << "Scripted1" << "scripted_1.0@42"
+        QTest::newRow("shader compiler") << QByteArray("shader") << true << "Scripted1"
+                                         << "scripted_1.0@42"
                                          << "v,f,nowarn,profile,perfsim,disasm";
-        QTest::newRow("OpenCL compiler") << QByteArray("opencl") << true << "OpenCL 1.1 Embedded" << "build_x@12345"
+        QTest::newRow("OpenCL compiler") << QByteArray("opencl") << true << "OpenCL 1.1 Embedded"
+                                         << "build_x@12345"
                                          << "cl-opt-disable,cl-fast-relaxed-math";
-        QTest::newRow("no option header") << QByteArray("noheader") << false << "Scripted1" << "scripted_1.0@42" << "";
+        QTest::newRow("no option header") << QByteArray("noheader") << false << "Scripted1"
+                                          << "scripted_1.0@42"
+                                          << "";
         // The probe runs on the GUI thread: a compiler that never ends is killed and the probe fails.
-        QTest::newRow("never ends") << QByteArray("hang") << false << "untouched" << "untouched" << "";
+        QTest::newRow("never ends") << QByteArray("hang") << false << "untouched"
+                                    << "untouched"
+                                    << "";
     }
     void probe()
     {

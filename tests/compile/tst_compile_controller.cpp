@@ -36,8 +36,6 @@ void UseScriptedCompiler(CShaderEditController& Controller)
 }
 } // namespace
 
-
-
 class TestCompileController : public QObject
 {
     Q_OBJECT

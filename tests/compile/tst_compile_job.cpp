@@ -77,7 +77,8 @@ class TestCompileJob : public QObject
             Run.uiKey = Key;
             Run.Result = Result;
         });
-        connect(&Job, qOverload<CORVTHash, uint>(&CCompiler::FinishedCompile), this, [&Run](CORVTHash, uint) { ++Run.iFinished; });
+        connect(&Job, qOverload<CORVTHash, uint>(&CCompiler::FinishedCompile), this,
+                [&Run](CORVTHash, uint) { ++Run.iFinished; });
         connect(&Job, qOverload<>(&CCompiler::FinishedCompile), this, [&Run] { ++Run.iFinishedCancelled; });
     }
 
@@ -120,8 +121,8 @@ private slots:
                                             "    #pragma script echo extra compiler text\n"
                                             "    gl_FragColor = vec4(1.0);\n"
                                             "}\n");
-        const SRun Run = Compile(Text, eDocGLSLESFragment,
-                                 eCompileFlagProfile | eCompileFlagPerfSim | eCompileFlagDisasm);
+        const SRun Run =
+            Compile(Text, eDocGLSLESFragment, eCompileFlagProfile | eCompileFlagPerfSim | eCompileFlagDisasm);
         QCOMPARE(Run.iCompiled, 1);
         QCOMPARE(Run.iFinished, 1);
         QCOMPARE(Run.iFinishedCancelled, 0);
@@ -180,13 +181,20 @@ private slots:
         QTest::addColumn<uint>("Type");
         QTest::addColumn<QString>("Stage");
         QTest::addColumn<QString>("Name");
-        QTest::newRow("GLSL ES vertex") << uint(eDocGLSLESVertex) << "-v" << "Vertex Shader";
-        QTest::newRow("GLSL ES fragment") << uint(eDocGLSLESFragment) << "-f" << "Fragment Shader";
-        QTest::newRow("GLSL vertex") << uint(eDocGLSLVertex) << "-v" << "Vertex Shader";
-        QTest::newRow("GLSL fragment") << uint(eDocGLSLFragment) << "-f" << "Fragment Shader";
-        QTest::newRow("OpenCL kernel") << uint(eDocOpenCLKernel) << "" << "Kernel";
-        QTest::newRow("plain text") << uint(eDocPlainText) << "" << "";
-        QTest::newRow("HLSL pixel shader") << uint(eDocHLSLFragment) << "" << "";
+        QTest::newRow("GLSL ES vertex") << uint(eDocGLSLESVertex) << "-v"
+                                        << "Vertex Shader";
+        QTest::newRow("GLSL ES fragment") << uint(eDocGLSLESFragment) << "-f"
+                                          << "Fragment Shader";
+        QTest::newRow("GLSL vertex") << uint(eDocGLSLVertex) << "-v"
+                                     << "Vertex Shader";
+        QTest::newRow("GLSL fragment") << uint(eDocGLSLFragment) << "-f"
+                                       << "Fragment Shader";
+        QTest::newRow("OpenCL kernel") << uint(eDocOpenCLKernel) << ""
+                                       << "Kernel";
+        QTest::newRow("plain text") << uint(eDocPlainText) << ""
+                                    << "";
+        QTest::newRow("HLSL pixel shader") << uint(eDocHLSLFragment) << ""
+                                           << "";
     }
     void stageAndName()
     {
@@ -195,7 +203,8 @@ private slots:
         QFETCH(QString, Name);
         const SRun Run = Compile(QStringLiteral("void main() {}\n"), EShaderDocType(Type), eCompileFlagNoWarn);
         QCOMPARE(Run.iCompiled, 1);
-        QStringList Expected{QDir(PrivateFolder()).filePath(kPanelBase) + ".tmp", QDir(PrivateFolder()).filePath(kPanelBase)};
+        QStringList Expected{QDir(PrivateFolder()).filePath(kPanelBase) + ".tmp",
+                             QDir(PrivateFolder()).filePath(kPanelBase)};
         if (!Stage.isEmpty())
             Expected << Stage;
         Expected << "-nowarn";
@@ -216,15 +225,17 @@ private slots:
             << "void main()\n{\n#pragma script error 'x' : undeclared identifier\n#pragma script warning 1 'y' : unused\n}\n"
             << QString() << QString() << uint(eCompileFailed)
             << "Fragment Shader: Compile failed.\nERROR: 0:3: 'x' : undeclared identifier\nWARNING: 0:1: 'y' : unused\n";
-        QTest::newRow("neither marker") << "#pragma script nomarker\n" << QString() << QString() << uint(eCompileFailed)
+        QTest::newRow("neither marker") << "#pragma script nomarker\n"
+                                        << QString() << QString() << uint(eCompileFailed)
                                         << "Fragment Shader: " + MessageText(11) + "\n";
         QTest::newRow("failed without a line feed after the marker")
-            << "#pragma script fail\n#pragma script crlf\n" << QString() << QString() << uint(eCompileFailed)
-            << "Fragment Shader: Compile failed.\n";
-        QTest::newRow("compiler missing") << "void main() {}\n" << Missing << QString() << uint(eCompileNotRun)
-                                          << MessageText(27) + "\n";
-        QTest::newRow("temporary folder missing") << "void main() {}\n" << QString() << "/nonexistent/temp/"
-                                                  << uint(eCompileNotRun) << MessageText(74) + "\n";
+            << "#pragma script fail\n#pragma script crlf\n"
+            << QString() << QString() << uint(eCompileFailed) << "Fragment Shader: Compile failed.\n";
+        QTest::newRow("compiler missing") << "void main() {}\n"
+                                          << Missing << QString() << uint(eCompileNotRun) << MessageText(27) + "\n";
+        QTest::newRow("temporary folder missing")
+            << "void main() {}\n"
+            << QString() << "/nonexistent/temp/" << uint(eCompileNotRun) << MessageText(74) + "\n";
     }
     void failures()
     {
@@ -267,8 +278,8 @@ private slots:
 
     void missingOutputFiles()
     {
-        const SRun Run = Compile(QStringLiteral("#pragma script nodisasm\n#pragma script noprofile\n"), eDocGLSLESVertex,
-                                 eCompileFlagProfile | eCompileFlagDisasm);
+        const SRun Run = Compile(QStringLiteral("#pragma script nodisasm\n#pragma script noprofile\n"),
+                                 eDocGLSLESVertex, eCompileFlagProfile | eCompileFlagDisasm);
         QCOMPARE(Run.Result.Status, eCompileSuccess);
         const QString Base = QDir(PrivateFolder()).filePath(kPanelBase);
         QCOMPARE(LogText(Run.Result),
@@ -288,8 +299,8 @@ private slots:
         QTest::addColumn<int>("Total");
         QTest::addColumn<int>("Pell");
         QTest::newRow("first count of a line wins") << "5 11;3 7;5 99" << QList<int>{-1, -1, 7, -1, 11} << 18 << 57;
-        QTest::newRow("line 0 and lines past the document are left out") << "0 4;2 6;500000000 9"
-                                                                         << QList<int>{-1, 6} << 6 << 57;
+        QTest::newRow("line 0 and lines past the document are left out")
+            << "0 4;2 6;500000000 9" << QList<int>{-1, 6} << 6 << 57;
         QTest::newRow("no entries") << "" << QList<int>{} << 0 << 57;
     }
     void profileEntries()
@@ -419,7 +430,8 @@ private slots:
         QCOMPARE(LogText(Run.Result), QStringLiteral("Fragment Shader: Compile succeeded.\n"));
         QCOMPARE(Run.Result.LineCycles.size(), 0u);
         QVERIFY(Run.Result.Profiles[0].Disassembly.empty());
-        QCOMPARE(TestFiles::ReadBytes(QDir::current().filePath(QStringLiteral(".prof"))), QByteArray("line: 1, count: 9\n"));
+        QCOMPARE(TestFiles::ReadBytes(QDir::current().filePath(QStringLiteral(".prof"))),
+                 QByteArray("line: 1, count: 9\n"));
         QCOMPARE(TestFiles::ReadBytes(QDir::current().filePath(QStringLiteral(".disasm"))), QByteArray("not ours"));
         QFile::remove(QDir::current().filePath(QStringLiteral(".prof")));
         QFile::remove(QDir::current().filePath(QStringLiteral(".disasm")));
@@ -428,7 +440,8 @@ private slots:
     void customCommandLineForEffects()
     {
         const QByteArray Effect = TestFiles::ReadBytes(QStringLiteral(ORV_COMPILE_FIXTURES "/twovertex.oef"));
-        const QByteArray CommandLine = "\"" + QFile::encodeName(ScriptedCompilerPath()) + "\" <OEFShaders> -nowarn -disasm";
+        const QByteArray CommandLine =
+            "\"" + QFile::encodeName(ScriptedCompilerPath()) + "\" <OEFShaders> -nowarn -disasm";
         const SRun Run = Compile(QString::fromLatin1(Effect), eDocOEFGLSLES, 0, CommandLine);
         const QString Base = QDir(PrivateFolder()).filePath(kPanelBase);
         const QList<QStringList> Logged = Runs();

@@ -79,12 +79,12 @@ private slots:
         QTest::newRow("plain lines") << "--out \"one\\ntwo\\n\"" << QByteArray("one\ntwo\n");
         QTest::newRow("carriage returns removed") << "--out \"one\\r\\ntwo\\r\\n\"" << QByteArray("one\ntwo\n");
         QTest::newRow("standard error only") << "--err \"only on stderr\\n\"" << QByteArray("only on stderr\n");
-        QTest::newRow("both streams in order") << "--out \"a\\n\" --err \"b\\n\" --out \"c\\n\""
-                                               << QByteArray("a\nb\nc\n");
-        QTest::newRow("two pieces with a pause") << "--out \"first\\n\" --sleep 300 --out \"second\\n\""
-                                                 << QByteArray("first\nsecond\n");
-        QTest::newRow("non-zero exit still succeeds") << "--out \"text before failing\\n\" --exit 3"
-                                                      << QByteArray("text before failing\n");
+        QTest::newRow("both streams in order")
+            << "--out \"a\\n\" --err \"b\\n\" --out \"c\\n\"" << QByteArray("a\nb\nc\n");
+        QTest::newRow("two pieces with a pause")
+            << "--out \"first\\n\" --sleep 300 --out \"second\\n\"" << QByteArray("first\nsecond\n");
+        QTest::newRow("non-zero exit still succeeds")
+            << "--out \"text before failing\\n\" --exit 3" << QByteArray("text before failing\n");
         QTest::newRow("no output") << "--exit 0" << QByteArray();
         // No shell sees the command line: its special characters reach the program as they are.
         QTest::newRow("no shell") << "--out \"$HOME;echo `id` | cat\"" << QByteArray("$HOME;echo `id` | cat");
@@ -275,9 +275,12 @@ private slots:
     {
         QTest::addColumn<QString>("Name");
         QTest::addColumn<QString>("Reason");
-        QTest::newRow("missing file") << "missing.txt" << "No such file or directory";
-        QTest::newRow("a folder") << "folder" << "Is a directory";
-        QTest::newRow("below a regular file") << "plain.txt/inner.txt" << "Not a directory";
+        QTest::newRow("missing file") << "missing.txt"
+                                      << "No such file or directory";
+        QTest::newRow("a folder") << "folder"
+                                  << "Is a directory";
+        QTest::newRow("below a regular file") << "plain.txt/inner.txt"
+                                              << "Not a directory";
     }
     void readWholeFileFailures()
     {
@@ -294,8 +297,9 @@ private slots:
         QVERIFY(!ReadWholeFile(CORVTString(Path.constData()), pBuffer, uiSize, Error));
         QVERIFY(!pBuffer);
         QCOMPARE(uiSize, 0u);
-        QCOMPARE(QString::fromLocal8Bit(Error.c_str()),
-                 QStringLiteral("earlier\nFailed to open file: %1\nReason: %2").arg(QString::fromLocal8Bit(Path), Reason));
+        QCOMPARE(
+            QString::fromLocal8Bit(Error.c_str()),
+            QStringLiteral("earlier\nFailed to open file: %1\nReason: %2").arg(QString::fromLocal8Bit(Path), Reason));
     }
 
     void writeWholeFileReplacesContent()
@@ -341,9 +345,12 @@ private slots:
     {
         QTest::addColumn<QString>("Name");
         QTest::addColumn<QString>("Reason");
-        QTest::newRow("folder is a regular file") << "plain.txt/inner.txt" << "Not a directory";
-        QTest::newRow("missing folder") << "nowhere/inner.txt" << "No such file or directory";
-        QTest::newRow("target is a folder") << "folder" << "Is a directory";
+        QTest::newRow("folder is a regular file") << "plain.txt/inner.txt"
+                                                  << "Not a directory";
+        QTest::newRow("missing folder") << "nowhere/inner.txt"
+                                        << "No such file or directory";
+        QTest::newRow("target is a folder") << "folder"
+                                            << "Is a directory";
     }
     void writeWholeFileCannotOpen()
     {
@@ -382,7 +389,8 @@ private slots:
             setrlimit(RLIMIT_FSIZE, &Limit);
             const QByteArray Big(64 * 1024, 'x');
             CORVTString Error;
-            const bool bOk = WriteWholeFile(CORVTString(Encoded.constData()), Big.constData(), uint32_t(Big.size()), Error);
+            const bool bOk =
+                WriteWholeFile(CORVTString(Encoded.constData()), Big.constData(), uint32_t(Big.size()), Error);
             if (write(aPipe[1], Error.c_str(), Error.size()) < 0)
                 _exit(3);
             _exit(bOk ? 0 : 1);

@@ -227,18 +227,17 @@ void TestCore::substitute_data()
     QTest::addColumn<QByteArray>("replace");
     QTest::addColumn<bool>("all");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("all carriage returns") << QByteArray("a\r\nb\r\n") << QByteArray("\r") << QByteArray("")
-                                          << true << QByteArray("a\nb\n");
-    QTest::newRow("first carriage return") << QByteArray("a\r\nb\r\n") << QByteArray("\r") << QByteArray("")
-                                           << false << QByteArray("a\nb\r\n");
-    QTest::newRow("replacement not searched again") << QByteArray("aa") << QByteArray("a") << QByteArray("aa")
-                                                    << true << QByteArray("aaaa");
-    QTest::newRow("longer replacement") << QByteArray("x.y.z") << QByteArray(".") << QByteArray("::")
-                                        << true << QByteArray("x::y::z");
+    QTest::newRow("all carriage returns")
+        << QByteArray("a\r\nb\r\n") << QByteArray("\r") << QByteArray("") << true << QByteArray("a\nb\n");
+    QTest::newRow("first carriage return")
+        << QByteArray("a\r\nb\r\n") << QByteArray("\r") << QByteArray("") << false << QByteArray("a\nb\r\n");
+    QTest::newRow("replacement not searched again")
+        << QByteArray("aa") << QByteArray("a") << QByteArray("aa") << true << QByteArray("aaaa");
+    QTest::newRow("longer replacement") << QByteArray("x.y.z") << QByteArray(".") << QByteArray("::") << true
+                                        << QByteArray("x::y::z");
     QTest::newRow("match at end") << QByteArray("abcab") << QByteArray("ab") << QByteArray("Z") << true
                                   << QByteArray("ZcZ");
-    QTest::newRow("whole string") << QByteArray("ab") << QByteArray("ab") << QByteArray("") << true
-                                  << QByteArray("");
+    QTest::newRow("whole string") << QByteArray("ab") << QByteArray("ab") << QByteArray("") << true << QByteArray("");
     QTest::newRow("empty search text") << QByteArray("ab") << QByteArray("") << QByteArray("x") << true
                                        << QByteArray("ab");
 }
@@ -452,8 +451,7 @@ void TestCore::hashForms()
     QCOMPARE(CORVTHash::MakeHash(pair, 4, 2), CORVTHash::MakeHash(pair, 1, 8));
     int value = 0;
     int* pointer = &value;
-    QCOMPARE(static_cast<uint32_t>(CORVTHash::FromValue(pointer)),
-             CORVTHash::MakeHash(&pointer, sizeof(pointer), 1));
+    QCOMPARE(static_cast<uint32_t>(CORVTHash::FromValue(pointer)), CORVTHash::MakeHash(&pointer, sizeof(pointer), 1));
 }
 
 void TestCore::panelIds()

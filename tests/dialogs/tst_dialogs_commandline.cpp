@@ -36,16 +36,38 @@ void TestCommandLine::placeholders_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("every placeholder") << "%i% %f% %b% %o%" << "/src/shaders/a.fsh" << "out"
+    QTest::newRow("every placeholder") << "%i% %f% %b% %o%"
+                                       << "/src/shaders/a.fsh"
+                                       << "out"
                                        << "/src/shaders a.fsh a out";
-    QTest::newRow("repeated") << "%f%%f%" << "/x/a.fsh" << "" << "a.fsha.fsh";
-    QTest::newRow("only the last suffix goes") << "%b%" << "/x/light.pass.fsh" << "" << "light.pass";
-    QTest::newRow("case matters") << "%F% %O%" << "/x/a.fsh" << "out" << "%F% %O%";
-    QTest::newRow("relative file made absolute") << "%i%" << "a.fsh" << "" << QDir::currentPath();
-    QTest::newRow("output as typed") << "%o%" << "/x/a.fsh" << "  my out/" << "  my out/";
+    QTest::newRow("repeated") << "%f%%f%"
+                              << "/x/a.fsh"
+                              << ""
+                              << "a.fsha.fsh";
+    QTest::newRow("only the last suffix goes") << "%b%"
+                                               << "/x/light.pass.fsh"
+                                               << ""
+                                               << "light.pass";
+    QTest::newRow("case matters") << "%F% %O%"
+                                  << "/x/a.fsh"
+                                  << "out"
+                                  << "%F% %O%";
+    QTest::newRow("relative file made absolute") << "%i%"
+                                                 << "a.fsh"
+                                                 << "" << QDir::currentPath();
+    QTest::newRow("output as typed") << "%o%"
+                                     << "/x/a.fsh"
+                                     << "  my out/"
+                                     << "  my out/";
     // A replacement is never expanded again, whatever it contains.
-    QTest::newRow("no second expansion") << "%o% %f%" << "/x/%o%.fsh" << "%f%" << "%f% %o%.fsh";
-    QTest::newRow("unfinished placeholder") << "%i %f" << "/x/a.fsh" << "" << "%i %f";
+    QTest::newRow("no second expansion") << "%o% %f%"
+                                         << "/x/%o%.fsh"
+                                         << "%f%"
+                                         << "%f% %o%.fsh";
+    QTest::newRow("unfinished placeholder") << "%i %f"
+                                            << "/x/a.fsh"
+                                            << ""
+                                            << "%i %f";
 }
 
 void TestCommandLine::placeholders()
@@ -62,18 +84,29 @@ void TestCommandLine::quoting_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("bare words") << "glslc a.fsh" << "\"glslc\" \"a.fsh\"";
+    QTest::newRow("bare words") << "glslc a.fsh"
+                                << "\"glslc\" \"a.fsh\"";
     // After a minus sign the search jumps to the next double quote; there is none.
-    QTest::newRow("option value stays bare") << "glslc a.fsh -o out" << "\"glslc\" \"a.fsh\" -o out";
-    QTest::newRow("quoting resumes at a quote") << "cc -o out \"b c\" d" << "\"cc\" -o out \"b c\" \"d\"";
-    QTest::newRow("quoted words kept") << "\"my compiler\" x" << "\"my compiler\" \"x\"";
-    QTest::newRow("absolute paths") << "/usr/bin/cc /tmp/a.fsh" << "\"/usr/bin/cc\" \"/tmp/a.fsh\"";
-    QTest::newRow("quoted absolute path") << "\"/opt/my cc\" -f" << "\"/opt/my cc\" -f";
-    QTest::newRow("leading blanks") << "  cc" << "  \"cc\"";
-    QTest::newRow("line break ends a word") << "cc\na" << "\"cc\"\n\"a\"";
-    QTest::newRow("no words") << "-- ++" << "-- ++";
-    QTest::newRow("unicode word") << "übersetze ä.fsh" << "\"übersetze\" \"ä.fsh\"";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("option value stays bare") << "glslc a.fsh -o out"
+                                             << "\"glslc\" \"a.fsh\" -o out";
+    QTest::newRow("quoting resumes at a quote") << "cc -o out \"b c\" d"
+                                                << "\"cc\" -o out \"b c\" \"d\"";
+    QTest::newRow("quoted words kept") << "\"my compiler\" x"
+                                       << "\"my compiler\" \"x\"";
+    QTest::newRow("absolute paths") << "/usr/bin/cc /tmp/a.fsh"
+                                    << "\"/usr/bin/cc\" \"/tmp/a.fsh\"";
+    QTest::newRow("quoted absolute path") << "\"/opt/my cc\" -f"
+                                          << "\"/opt/my cc\" -f";
+    QTest::newRow("leading blanks") << "  cc"
+                                    << "  \"cc\"";
+    QTest::newRow("line break ends a word") << "cc\na"
+                                            << "\"cc\"\n\"a\"";
+    QTest::newRow("no words") << "-- ++"
+                              << "-- ++";
+    QTest::newRow("unicode word") << "übersetze ä.fsh"
+                                  << "\"übersetze\" \"ä.fsh\"";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCommandLine::quoting()
@@ -90,10 +123,18 @@ void TestCommandLine::customCommand_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("option value after the file") << "glslc %f% -o %o%" << "/w/a.fsh" << "out"
+    QTest::newRow("option value after the file") << "glslc %f% -o %o%"
+                                                 << "/w/a.fsh"
+                                                 << "out"
                                                  << "\"glslc\" \"a.fsh\" -o out";
-    QTest::newRow("source path") << "cc %i%/%f%" << "/w/s/a.fsh" << "" << "\"cc\" \"/w/s/a.fsh\"";
-    QTest::newRow("empty command") << "" << "/w/a.fsh" << "out" << "Invalid commandline";
+    QTest::newRow("source path") << "cc %i%/%f%"
+                                 << "/w/s/a.fsh"
+                                 << ""
+                                 << "\"cc\" \"/w/s/a.fsh\"";
+    QTest::newRow("empty command") << ""
+                                   << "/w/a.fsh"
+                                   << "out"
+                                   << "Invalid commandline";
 }
 
 void TestCommandLine::customCommand()

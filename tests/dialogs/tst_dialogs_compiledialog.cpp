@@ -94,7 +94,8 @@ void TestCompileDialog::typeListAndSwitches()
     QVERIFY(!Find<QLabel>(&Dialog, "CompOptGLSLES_none")->isVisible());
 
     QCOMPARE(Dialog.windowTitle(), QStringLiteral("Compile"));
-    QCOMPARE(Find<QDialogButtonBox>(&Dialog, "buttonBox")->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Compile"));
+    QCOMPARE(Find<QDialogButtonBox>(&Dialog, "buttonBox")->button(QDialogButtonBox::Ok)->text(),
+             QStringLiteral("Compile"));
     // The output directory starts from the stored compile output path: the home folder.
     QCOMPARE(Find<QLineEdit>(&Dialog, "outputDirectoryTextEdit")->text(), QDir::toNativeSeparators(QDir::homePath()));
 }
@@ -109,8 +110,8 @@ void TestCompileDialog::openingPage_data()
     const QString Quoted = '"' + ScriptedCompilerPath() + '"';
     QTest::newRow("HLSL shader: custom page") << uint(eDocHLSLVertex) << "Custom Commandline" << 1 << "";
     QTest::newRow("plain text: custom page") << uint(eDocPlainText) << "Custom Commandline" << 1 << "";
-    QTest::newRow("GLSL ES vertex: options") << uint(eDocGLSLESVertex) << "GLSL:ES Vertex Shader" << 0
-                                             << Quoted + "\n\"/w/a.fsh\"\n";
+    QTest::newRow("GLSL ES vertex: options")
+        << uint(eDocGLSLESVertex) << "GLSL:ES Vertex Shader" << 0 << Quoted + "\n\"/w/a.fsh\"\n";
     QTest::newRow("effect: options") << uint(eDocOEFGLSLES) << "Orvane Effect File (GLSL:ES)" << 0
                                      << Quoted + "\n<OEFShaders>";
     // A kernel's entry is selected, but only the shader types switch to the options page.
@@ -145,8 +146,7 @@ void TestCompileDialog::fragmentLineAndPreview()
     QVERIFY(Find<QCheckBox>(&Dialog, "CompOptGLSLES_asm")->isChecked());
 
     const QString Quoted = '"' + m_Compiler + '"';
-    QCOMPARE(Str(Dialog.GenerateCommandLine(false)),
-             Quoted + " \"" + File + "\" \"/tmp/out/a\" -f -profile -disasm");
+    QCOMPARE(Str(Dialog.GenerateCommandLine(false)), Quoted + " \"" + File + "\" \"/tmp/out/a\" -f -profile -disasm");
     QCOMPARE(Find<QLabel>(&Dialog, "commandlineTextLabel")->text(),
              Quoted + "\n\"" + File + "\"\n\"/tmp/out/a.*\"\n -f -profile -disasm");
 
@@ -227,7 +227,8 @@ void TestCompileDialog::customCommandRemembered()
     {
         CCompileDialog Dialog(nullptr, CORVTHash(5u), eDocHLSLFragment, "/w/a.fsh");
         QCOMPARE(Find<QPlainTextEdit>(&Dialog, "CompOptCust_cmd")->toPlainText(), QStringLiteral("fxc /T ps_5_0 %f%"));
-        QCOMPARE(Find<QLineEdit>(&Dialog, "outputDirectoryTextEdit")->text(), QDir::toNativeSeparators(QDir::homePath()));
+        QCOMPARE(Find<QLineEdit>(&Dialog, "outputDirectoryTextEdit")->text(),
+                 QDir::toNativeSeparators(QDir::homePath()));
         Dialog.OnCompile();
     }
     QCOMPARE(Changed.count(), 0);
@@ -268,7 +269,8 @@ void TestCompileDialog::compilerWithoutOptions()
 
     CCompileDialog Dialog(nullptr, CORVTHash(6u), eDocGLSLESVertex, "/w/a.vsh");
     Dialog.show();
-    for (const char* pBox : {"CompOptGLSLES_nowarn", "CompOptGLSLES_profile", "CompOptGLSLES_perfsim", "CompOptGLSLES_asm"})
+    for (const char* pBox :
+         {"CompOptGLSLES_nowarn", "CompOptGLSLES_profile", "CompOptGLSLES_perfsim", "CompOptGLSLES_asm"})
         QVERIFY2(!Find<QCheckBox>(&Dialog, pBox)->isVisible(), pBox);
     QVERIFY(Find<QLabel>(&Dialog, "CompOptGLSLES_none")->isVisible());
     QCOMPARE(Str(Dialog.GenerateCommandLine(false)),

@@ -87,8 +87,10 @@ void TestCompilerPage::comboEntries()
     QStringList Entries;
     for (int i = 0; i < P.Combo()->count(); ++i)
         Entries << P.Combo()->itemText(i);
-    QCOMPARE(Entries, QStringList({"Orvane Lark 1", "Orvane Lark 2", "Orvane Lark 3", "Orvane Wren", "Custom Compiler"}));
-    QCOMPARE(P.Text("ESCompilerNoPathLabel"), QStringLiteral("The compiler path is invalid. Please check that it is correct."));
+    QCOMPARE(Entries,
+             QStringList({"Orvane Lark 1", "Orvane Lark 2", "Orvane Lark 3", "Orvane Wren", "Custom Compiler"}));
+    QCOMPARE(P.Text("ESCompilerNoPathLabel"),
+             QStringLiteral("The compiler path is invalid. Please check that it is correct."));
     QCOMPARE(Find<QLabel>(&P.Page, "ESCompilerErrorLabel")->palette().color(QPalette::Active, QPalette::WindowText),
              QColor(255, 0, 0));
     QVERIFY(P.Page.minimumWidth() >= 620);
@@ -213,7 +215,8 @@ void TestCompilerPage::colourSwitch()
     SPage P;
     auto* pSwitch = Find<QCheckBox>(&P.Page, "ColourCompilerOutputCheckbox");
     QVERIFY(pSwitch->isChecked());
-    const QList<QWidget*> Rows = {Find<QLabel>(&P.Page, "ErrorColourLabel"), Find<QLabel>(&P.Page, "WarningColourLabel"),
+    const QList<QWidget*> Rows = {Find<QLabel>(&P.Page, "ErrorColourLabel"),
+                                  Find<QLabel>(&P.Page, "WarningColourLabel"),
                                   Find<CColourSelectButton>(&P.Page, "ErrorColourButton"),
                                   Find<CColourSelectButton>(&P.Page, "WarningColourButton")};
     pSwitch->click();

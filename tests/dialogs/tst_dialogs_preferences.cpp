@@ -130,8 +130,8 @@ void TestPreferencesDialog::cancelWritesNothing()
         D.Check("saveSessionCheckbox")->click();
         D.Check("TabAsSpaceCheckbox")->click();
         Find<QLineEdit>(D.pDialog, "TempPath")->setText(QStringLiteral("/var/tmp/elsewhere"));
-        Find<QTreeWidget>(D.pDialog, "elementsTree")->setCurrentItem(
-            Find<QTreeWidget>(D.pDialog, "elementsTree")->topLevelItem(1));
+        Find<QTreeWidget>(D.pDialog, "elementsTree")
+            ->setCurrentItem(Find<QTreeWidget>(D.pDialog, "elementsTree")->topLevelItem(1));
         AnswerColourDialog(QColor(1, 2, 3));
         Find<CColourSelectButton>(D.pDialog, "ForegroundColButton")->click();
         Find<QComboBox>(D.pDialog, "fontSizeComboBox")->setCurrentIndex(3);

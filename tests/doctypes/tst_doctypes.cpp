@@ -43,8 +43,8 @@ void CDocTypesTest::detect_data()
     QTest::newRow("content: GLSL:ES fragment, any extension") << "txt" << GLESFragment << uint(eDocGLSLESFragment);
     QTest::newRow("content without precision is plain text") << "txt" << DesktopFragment << uint(eDocPlainText);
     QTest::newRow("content wins over frag") << "frag" << GLESVertex << uint(eDocGLSLESVertex);
-    QTest::newRow("vert without precision is GLSL:ES, not desktop") << "vert" << QByteArray("void main(){}")
-                                                                   << uint(eDocGLSLESVertex);
+    QTest::newRow("vert without precision is GLSL:ES, not desktop")
+        << "vert" << QByteArray("void main(){}") << uint(eDocGLSLESVertex);
     QTest::newRow("glsl") << "glsl" << DesktopFragment << uint(eDocGLSLESVertex);
     QTest::newRow("vsh") << "vsh" << QByteArray() << uint(eDocGLSLESVertex);
     QTest::newRow("fsh") << "fsh" << QByteArray() << uint(eDocGLSLESFragment);
@@ -66,8 +66,8 @@ void CDocTypesTest::detect_data()
     QTest::newRow("gl_Position2 is not gl_Position")
         << "txt" << QByteArray("mediump float gl_Position2;") << uint(eDocPlainText);
 
-    QTest::newRow("effect with precision anywhere") << "oef" << QByteArray("[GLSL_CODE]\nprecision mediump float;\n")
-                                                   << uint(eDocOEFGLSLES);
+    QTest::newRow("effect with precision anywhere")
+        << "oef" << QByteArray("[GLSL_CODE]\nprecision mediump float;\n") << uint(eDocOEFGLSLES);
     QTest::newRow("effect without precision") << "oef" << DesktopFragment << uint(eDocOEFGLSL);
     QTest::newRow("effect stage is irrelevant") << "oef" << GLESVertex << uint(eDocOEFGLSLES);
 }
@@ -84,13 +84,20 @@ void CDocTypesTest::extensionOfPath_data()
 {
     QTest::addColumn<QString>("Path");
     QTest::addColumn<QString>("Extension");
-    QTest::newRow("plain") << "/home/u/shader.fsh" << "fsh";
-    QTest::newRow("last dot") << "/home/u/a.b.vert" << "vert";
-    QTest::newRow("case kept") << "/home/u/A.FRAG" << "FRAG";
-    QTest::newRow("dot in a folder name") << "/home/u/v1.2/shader" << "2/shader";
-    QTest::newRow("no dot") << "/home/u/shader" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("trailing dot") << "shader." << "";
+    QTest::newRow("plain") << "/home/u/shader.fsh"
+                           << "fsh";
+    QTest::newRow("last dot") << "/home/u/a.b.vert"
+                              << "vert";
+    QTest::newRow("case kept") << "/home/u/A.FRAG"
+                               << "FRAG";
+    QTest::newRow("dot in a folder name") << "/home/u/v1.2/shader"
+                                          << "2/shader";
+    QTest::newRow("no dot") << "/home/u/shader"
+                            << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("trailing dot") << "shader."
+                                  << "";
 }
 
 void CDocTypesTest::extensionOfPath()
@@ -128,13 +135,15 @@ void CDocTypesTest::names()
     {
         uint32_t uiMask;
         const char* pName;
-    } Families[] = {{0, "Plain Text"}, {3, "GLSL:ES"}, {12, "GLSL"}, {960, "HLSL"}, {1024, "OpenCL"}, {48, ""}, {1, ""}};
+    } Families[] = {{0, "Plain Text"}, {3, "GLSL:ES"}, {12, "GLSL"}, {960, "HLSL"},
+                    {1024, "OpenCL"},  {48, ""},       {1, ""}};
     for (const auto& Family : Families)
         QCOMPARE(DocFamilyName(Family.uiMask), QString::fromLatin1(Family.pName));
 
     QCOMPARE(DocTypeDescription(eDocPlainText), QStringLiteral("A plain text file."));
     QVERIFY(DocTypeDescription(eDocGLSLESVertex).endsWith("\n\nBackground compiling is enabled for this type."));
-    QCOMPARE(DocTypeDescription(eDocOpenCLKernel), QStringLiteral("A blank OpenCL kernel for general-purpose computing."));
+    QCOMPARE(DocTypeDescription(eDocOpenCLKernel),
+             QStringLiteral("A blank OpenCL kernel for general-purpose computing."));
     QCOMPARE(DocTypeDescription(eDocDetect), QString());
 }
 
@@ -182,9 +191,10 @@ void CDocTypesTest::filters()
                             "Orvane Effect File (GLSL) (*.oef);;HLSL Vertex Shader (*.vs);;"
                             "HLSL Fragment Shader (*.ps);;HLSL Geometry Shader (*.gs);;HLSL FX File (*.fx);;"
                             "OpenCL Kernel (*.cl)"));
-    QCOMPARE(Catalogue.GetCompleteFilter(),
-             QStringLiteral("All supported formats (*.txt *.vsh *.fsh *.vert *.frag *.oef *.vs *.ps *.gs *.fx *.cl );;") +
-                 Catalogue.GetFilterList() + QStringLiteral(";;All files (*.*)"));
+    QCOMPARE(
+        Catalogue.GetCompleteFilter(),
+        QStringLiteral("All supported formats (*.txt *.vsh *.fsh *.vert *.frag *.oef *.vs *.ps *.gs *.fx *.cl );;") +
+            Catalogue.GetFilterList() + QStringLiteral(";;All files (*.*)"));
     QCOMPARE(Catalogue.GetCompleteFilter().split(QStringLiteral(";;")).size(), 13);
 }
 

@@ -127,15 +127,14 @@ void CNewFileDialogTest::treeOfFamilies()
         Shape.append(QStringLiteral("%1(%2)=").arg(pCategory->text(0)).arg(pCategory->data(0, Qt::UserRole).toUInt()) +
                      Types.join(", "));
     }
-    QCOMPARE(Shape,
-             (QStringList{"Plain Text(0)=Plain Text:0",
-                          "GLSL:ES(3)=GLSL:ES Vertex Shader:1+icon, GLSL:ES Fragment Shader:2+icon, "
-                          "Orvane Effect File (GLSL:ES):16+icon",
-                          "GLSL(12)=GLSL Vertex Shader:4+icon, GLSL Fragment Shader:8+icon, "
-                          "Orvane Effect File (GLSL):32+icon",
-                          "HLSL(960)=HLSL Vertex Shader:64+icon, HLSL Fragment Shader:128+icon, "
-                          "HLSL Geometry Shader:256+icon, HLSL FX File:512+icon",
-                          "OpenCL(1024)=OpenCL Kernel:1024"}));
+    QCOMPARE(Shape, (QStringList{"Plain Text(0)=Plain Text:0",
+                                 "GLSL:ES(3)=GLSL:ES Vertex Shader:1+icon, GLSL:ES Fragment Shader:2+icon, "
+                                 "Orvane Effect File (GLSL:ES):16+icon",
+                                 "GLSL(12)=GLSL Vertex Shader:4+icon, GLSL Fragment Shader:8+icon, "
+                                 "Orvane Effect File (GLSL):32+icon",
+                                 "HLSL(960)=HLSL Vertex Shader:64+icon, HLSL Fragment Shader:128+icon, "
+                                 "HLSL Geometry Shader:256+icon, HLSL FX File:512+icon",
+                                 "OpenCL(1024)=OpenCL Kernel:1024"}));
 }
 
 void CNewFileDialogTest::opensWithPlainText()
@@ -153,13 +152,17 @@ void CNewFileDialogTest::selectingShowsType_data()
     QTest::addColumn<QString>("Type");
     QTest::addColumn<QString>("Picture");
     QTest::addColumn<QString>("Description");
-    QTest::newRow("effect for GLSL:ES") << "Orvane Effect File (GLSL:ES)" << "newfile_gles_fx_48.png"
+    QTest::newRow("effect for GLSL:ES")
+        << "Orvane Effect File (GLSL:ES)"
+        << "newfile_gles_fx_48.png"
         << "A basic template for a Orvane Effect file for use with OpenGL:ES 2.0 and OpenGL:ES 3.0.\n\n"
            "Background compiling is enabled for this type.";
-    QTest::newRow("OpenCL shows the plain-text picture") << "OpenCL Kernel" << "newfile_plaintext_48.png"
-        << "A blank OpenCL kernel for general-purpose computing.";
-    QTest::newRow("HLSL geometry") << "HLSL Geometry Shader" << "newfile_hlsl_gs_48.png"
-        << "A blank geometry shader for use with Microsoft DirectX.";
+    QTest::newRow("OpenCL shows the plain-text picture") << "OpenCL Kernel"
+                                                         << "newfile_plaintext_48.png"
+                                                         << "A blank OpenCL kernel for general-purpose computing.";
+    QTest::newRow("HLSL geometry") << "HLSL Geometry Shader"
+                                   << "newfile_hlsl_gs_48.png"
+                                   << "A blank geometry shader for use with Microsoft DirectX.";
 }
 
 void CNewFileDialogTest::selectingShowsType()

@@ -191,9 +191,12 @@ private slots:
     {
         QTest::addColumn<QString>("Line");
         QTest::addColumn<QString>("Indent");
-        QTest::newRow("four spaces") << "    foo" << "    ";
-        QTest::newRow("tabs and spaces") << "\t \tfoo" << "\t \t";
-        QTest::newRow("no indentation") << "foo" << "";
+        QTest::newRow("four spaces") << "    foo"
+                                     << "    ";
+        QTest::newRow("tabs and spaces") << "\t \tfoo"
+                                         << "\t \t";
+        QTest::newRow("no indentation") << "foo"
+                                        << "";
     }
     void newLineKeepsTheIndentation()
     {
@@ -304,11 +307,15 @@ private slots:
         QTest::addColumn<QString>("Text");
         QTest::addColumn<uint>("Given");
         QTest::addColumn<uint>("Type");
-        QTest::newRow("extension decides") << "/s/a.ps" << "" << uint(eDocDetect) << uint(eDocHLSLFragment);
-        QTest::newRow("content decides")
-            << "/s/a.txt" << "highp vec4 c; void main(){gl_FragColor=c;}" << uint(eDocDetect) << uint(eDocGLSLESFragment);
-        QTest::newRow("plain text") << "/s/notes" << "hello" << uint(eDocDetect) << uint(eDocPlainText);
-        QTest::newRow("a given type stays") << "/s/a.ps" << "" << uint(eDocOpenCLKernel) << uint(eDocOpenCLKernel);
+        QTest::newRow("extension decides") << "/s/a.ps"
+                                           << "" << uint(eDocDetect) << uint(eDocHLSLFragment);
+        QTest::newRow("content decides") << "/s/a.txt"
+                                         << "highp vec4 c; void main(){gl_FragColor=c;}" << uint(eDocDetect)
+                                         << uint(eDocGLSLESFragment);
+        QTest::newRow("plain text") << "/s/notes"
+                                    << "hello" << uint(eDocDetect) << uint(eDocPlainText);
+        QTest::newRow("a given type stays") << "/s/a.ps"
+                                            << "" << uint(eDocOpenCLKernel) << uint(eDocOpenCLKernel);
     }
     void detectsTheTypeOfAnOpenedText()
     {
@@ -317,7 +324,8 @@ private slots:
         QFETCH(uint, Given);
         QFETCH(uint, Type);
         const QByteArray Bytes = Text.toUtf8();
-        CShaderEditPanel Panel(nullptr, CORVTString(Name.toUtf8().constData()), Bytes.constData(), EShaderDocType(Given));
+        CShaderEditPanel Panel(nullptr, CORVTString(Name.toUtf8().constData()), Bytes.constData(),
+                               EShaderDocType(Given));
         QCOMPARE(uint(Panel.GetDocumentType()), Type);
         QCOMPARE(Panel.GetFilename(), CORVTString(Name.toUtf8().constData()));
     }
@@ -344,7 +352,7 @@ private slots:
         QCOMPARE(Events.last(), QStringLiteral("compile %1 void main(){ } 2 1").arg(uiId));
 
         Events.clear();
-        m_pPanel->GetHighlighter()->rehighlight(); // formats only: no new compile
+        m_pPanel->GetHighlighter()->rehighlight();     // formats only: no new compile
         m_pPanel->SetDocumentType(eDocGLSLESFragment); // the same type changes nothing
         QVERIFY(Events.isEmpty());
         m_pPanel->SetDocumentType(eDocOpenCLKernel);
@@ -378,7 +386,8 @@ private slots:
         QTest::newRow("latin-1") << QByteArray("// gr\xfc\xdf\x65\n");
         QTest::newRow("cr lf") << QByteArray("a\r\nb\r\n");
         QTest::newRow("no line end") << QByteArray("a\nb");
-        QTest::newRow("non-breaking space") << QByteArray("a\xc2\xa0" "b\n");
+        QTest::newRow("non-breaking space") << QByteArray("a\xc2\xa0"
+                                                          "b\n");
         QTest::newRow("empty file") << QByteArray();
     }
     void keepsTheBytesOfTheFile()

@@ -38,10 +38,7 @@ public:
         Format.setBackground(QColor(255, 255, 128));
         return Format;
     }
-    QString GetSelectedText() override
-    {
-        return m_pEditor ? m_pEditor->textCursor().selectedText() : QString();
-    }
+    QString GetSelectedText() override { return m_pEditor ? m_pEditor->textCursor().selectedText() : QString(); }
 
     QPlainTextEdit* m_pEditor = nullptr;
     bool m_bHighlight = true;
@@ -159,9 +156,12 @@ private slots:
         QTest::newRow("whole words with case") << Names << "pos" << false << true << true << 1;
         QTest::newRow("expression always matches case") << Names << "p.s" << true << false << false << 3;
         QTest::newRow("expression whole words") << Names << "p[a-z]s" << true << false << true << 1;
-        QTest::newRow("document begins with a match") << "abab ab" << "ab" << false << false << false << 3;
-        QTest::newRow("matches over several lines") << "a\na\n\na" << "a" << false << false << false << 3;
-        QTest::newRow("expression anchored at line end") << "x;\ny;\nz" << ";$" << true << false << false << 2;
+        QTest::newRow("document begins with a match") << "abab ab"
+                                                      << "ab" << false << false << false << 3;
+        QTest::newRow("matches over several lines") << "a\na\n\na"
+                                                    << "a" << false << false << false << 3;
+        QTest::newRow("expression anchored at line end") << "x;\ny;\nz"
+                                                         << ";$" << true << false << false << 2;
         QTest::newRow("invalid expression finds nothing") << Names << "pos(" << true << false << false << 0;
         QTest::newRow("no match") << Names << "vec4" << false << false << false << 0;
     }
@@ -317,15 +317,20 @@ private slots:
         QTest::addColumn<QString>("Replace");
         QTest::addColumn<QString>("Result");
 
-        QTest::newRow("replacement is the text twice") << "a-a" << 0 << "a" << false << "aa" << "aa-aa";
-        QTest::newRow("replacement holds the text, cursor inside")
-            << "x foo y foo" << 5 << "foo" << false << "(foo)" << "x (foo) y (foo)";
-        QTest::newRow("replacement is the text itself") << "ab ab" << 2 << "ab" << false << "ab" << "ab ab";
-        QTest::newRow("new match with the following text") << "abbb" << 0 << "ab" << false << "a" << "a";
-        QTest::newRow("new match with the preceding text") << "aab" << 0 << "ab" << false << "b" << "b";
-        QTest::newRow("empty matches are left alone") << "xx" << 0 << "y*" << true << "z" << "xx";
-        QTest::newRow("expression with a growing replacement")
-            << "v1 v22" << 0 << "v[0-9]+" << true << "v10" << "v10 v10";
+        QTest::newRow("replacement is the text twice") << "a-a" << 0 << "a" << false << "aa"
+                                                       << "aa-aa";
+        QTest::newRow("replacement holds the text, cursor inside") << "x foo y foo" << 5 << "foo" << false << "(foo)"
+                                                                   << "x (foo) y (foo)";
+        QTest::newRow("replacement is the text itself") << "ab ab" << 2 << "ab" << false << "ab"
+                                                        << "ab ab";
+        QTest::newRow("new match with the following text") << "abbb" << 0 << "ab" << false << "a"
+                                                           << "a";
+        QTest::newRow("new match with the preceding text") << "aab" << 0 << "ab" << false << "b"
+                                                           << "b";
+        QTest::newRow("empty matches are left alone") << "xx" << 0 << "y*" << true << "z"
+                                                      << "xx";
+        QTest::newRow("expression with a growing replacement") << "v1 v22" << 0 << "v[0-9]+" << true << "v10"
+                                                               << "v10 v10";
     }
     void replaceAllEnds()
     {

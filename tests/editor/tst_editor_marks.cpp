@@ -170,20 +170,21 @@ private slots:
         QTest::newRow("error") << "ERROR: 0:7: 'x' : undeclared identifier" << true << eDiagnosticError << 7
                                << "ERROR: 0:7: 'x' : undeclared identifier";
         QTest::newRow("warning") << "WARNING: 0:1: '#extension' : extension not supported: GL_FOO" << true
-                                 << eDiagnosticWarning << 1 << "WARNING: 0:1: '#extension' : extension not supported: GL_FOO";
+                                 << eDiagnosticWarning << 1
+                                 << "WARNING: 0:1: '#extension' : extension not supported: GL_FOO";
         QTest::newRow("blanks and carriage return around it")
             << "  ERROR: 0:12: '<' : wrong operand types \r" << true << eDiagnosticError << 12
             << "ERROR: 0:12: '<' : wrong operand types";
-        QTest::newRow("no text behind the location") << "WARNING: 0:4:" << true << eDiagnosticWarning << 4
-                                                     << "WARNING: 0:4:";
+        QTest::newRow("no text behind the location")
+            << "WARNING: 0:4:" << true << eDiagnosticWarning << 4 << "WARNING: 0:4:";
         QTest::newRow("shader heading") << "Fragment Shader: Compile failed." << false << eDiagnosticNone << 0 << "";
         QTest::newRow("error count") << "ERROR: 2 compilation errors.  No code generated." << false << eDiagnosticNone
                                      << 0 << "";
         QTest::newRow("editor's own error") << "ERROR: Could not create temporary file. Please check that the "
                                                "temporary directory is writable."
                                             << false << eDiagnosticNone << 0 << "";
-        QTest::newRow("line number beyond int") << "ERROR: 0:99999999999: too far" << false << eDiagnosticNone << 0
-                                                << "";
+        QTest::newRow("line number beyond int")
+            << "ERROR: 0:99999999999: too far" << false << eDiagnosticNone << 0 << "";
     }
 
     void readsDiagnosticLines()
@@ -216,12 +217,12 @@ private slots:
         QCOMPARE(Format.underlineColor(), ErrorColour());
         QCOMPARE(ErrorColour(), QColor(255, 0, 0));
         QVERIFY(!Format.hasProperty(QTextFormat::ForegroundBrush)); // the syntax colours stay
-        QCOMPARE(Format.background().color().alpha(), 0);             // and so do find results under it
+        QCOMPARE(Format.background().color().alpha(), 0);           // and so do find results under it
         // The selection is what the text area draws.
         bool bInstalled = false;
         for (const QTextEdit::ExtraSelection& Shown : m_pPanel->extraSelections())
-            bInstalled = bInstalled || (Shown.cursor == m_pPanel->GetDiagnosticMarks().first().cursor &&
-                                        Shown.format == Format);
+            bInstalled =
+                bInstalled || (Shown.cursor == m_pPanel->GetDiagnosticMarks().first().cursor && Shown.format == Format);
         QVERIFY(bInstalled);
 
         QCOMPARE(GutterLinesIn(m_pPanel, ErrorColour()), QList<int>{7});
@@ -338,7 +339,8 @@ private slots:
         Deliver(m_pPanel->GetPanelID(), "ERROR: 0:0: '' : early end\nERROR: 0:9: '' : unexpected end of file\n");
         const QList<QPair<int, QString>> Expected{{4, QStringLiteral("line 4")}};
         QCOMPARE(UnderlinedLines(m_pPanel), Expected);
-        QCOMPARE(m_pPanel->GetDiagnostics()->GetMarks().ToolTip(3), QStringLiteral("ERROR: 0:9: '' : unexpected end of file"));
+        QCOMPARE(m_pPanel->GetDiagnostics()->GetMarks().ToolTip(3),
+                 QStringLiteral("ERROR: 0:9: '' : unexpected end of file"));
     }
 
     void marksFollowTheText_data()
@@ -426,9 +428,9 @@ private slots:
         // "Error" without its underline, in blue on yellow: the text itself takes the colours.
         CShaderHighlightController* pScheme = CShaderHighlightController::Get();
         const QTextCharFormat Default = pScheme->GetDefaultFormat(HighlightRules::eRuleError);
-        pScheme->OnSyntaxColourChanged(HighlightRules::eRuleError,
-                                       CShaderHighlightController::MakeFormat(qRgb(0, 0, 255), qRgb(255, 255, 0),
-                                                                              false, false));
+        pScheme->OnSyntaxColourChanged(
+            HighlightRules::eRuleError,
+            CShaderHighlightController::MakeFormat(qRgb(0, 0, 255), qRgb(255, 255, 0), false, false));
         pScheme->SaveColours();
         QCOMPARE(Restyled.size(), 1);
         QTextCharFormat Format = m_pPanel->GetDiagnosticMarks().first().format;
@@ -529,7 +531,9 @@ private slots:
         if (iWarningLine > 0)
             Expected[iWarningLine] = eDiagnosticWarning;
         QCOMPARE(Severities, Expected);
-        QVERIFY(Lines.at(iErrorLine - 1).Messages.first().contains(QStringLiteral("'missingScale' : undeclared identifier")));
+        QVERIFY(Lines.at(iErrorLine - 1)
+                    .Messages.first()
+                    .contains(QStringLiteral("'missingScale' : undeclared identifier")));
 
         // Fixing the fault compiles clean, and the marks go.
         QTextCursor Fix(pPanel->document());

@@ -187,8 +187,10 @@ private slots:
     {
         QTest::addColumn<QString>("Name");
         QTest::addColumn<QString>("Message");
-        QTest::newRow("missing file") << "missing.vsh" << "Failed to open file: ";
-        QTest::newRow("a folder") << "folder.vsh" << "";
+        QTest::newRow("missing file") << "missing.vsh"
+                                      << "Failed to open file: ";
+        QTest::newRow("a folder") << "folder.vsh"
+                                  << "";
     }
     void unreadableFileIsReported()
     {
@@ -336,8 +338,8 @@ private slots:
         Type(QStringLiteral("new "));
         QVERIFY(m_pEditor->OnSaveCurrentTab());
         QCOMPARE(ReadFile(Target), QByteArray("new the old content\n"));
-        QCOMPARE(QFileInfo(Target).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                     QFile::WriteGroup | QFile::ReadOther),
+        QCOMPARE(QFileInfo(Target).permissions() &
+                     (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
 
@@ -373,8 +375,7 @@ private slots:
         QTest::newRow("uncomment, between the markers") << "x = /*y*/;" << 6 << 7 << false << "x = y;";
         QTest::newRow("uncomment, no markers") << "x = y;" << 4 << 5 << false << "x = y;";
         QTest::newRow("uncomment, overlapping markers") << "/*/" << 0 << 3 << false << "/*/";
-        QTest::newRow("uncomment three lines")
-            << "//a\n  //b\n//c\n//d" << 1 << 13 << false << "a\n  //b\nc\n//d";
+        QTest::newRow("uncomment three lines") << "//a\n  //b\n//c\n//d" << 1 << 13 << false << "a\n  //b\nc\n//d";
     }
     void commentCommands()
     {
@@ -418,12 +419,11 @@ private slots:
         QTest::newRow("increase, two spaces") << true << 2 << true << Plain << "  a\n  b\nc";
         QTest::newRow("increase, four spaces") << true << 4 << true << Plain << "    a\n    b\nc";
         QTest::newRow("increase, tab") << false << 2 << true << Plain << "\ta\n\tb\nc";
-        QTest::newRow("decrease, two spaces")
-            << true << 2 << false << QStringLiteral("\ta\n   b\nc") << "a\n b\nc";
+        QTest::newRow("decrease, two spaces") << true << 2 << false << QStringLiteral("\ta\n   b\nc") << "a\n b\nc";
         QTest::newRow("decrease, four spaces")
             << true << 4 << false << QStringLiteral("      a\n  b\nc") << "  a\n  b\nc";
-        QTest::newRow("decrease, tabs only") << false << 4 << false << QStringLiteral("\t\ta\n    b\nc")
-                                             << "\ta\n    b\nc";
+        QTest::newRow("decrease, tabs only")
+            << false << 4 << false << QStringLiteral("\t\ta\n    b\nc") << "\ta\n    b\nc";
     }
     void indentCommands()
     {

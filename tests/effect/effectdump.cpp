@@ -76,7 +76,8 @@ QStringList DumpEffectRecords(const CORVTOEFParser& Parser)
     for (uint32_t i = 0; i < Parser.GetTextureCount(); ++i)
     {
         const SORVTOEFParserTexture& T = Parser.GetTexture(i);
-        Lines << QStringLiteral("texture name=%1 file=%2 rendered=%3 filter=%4,%5,%6 wrap=%7,%8,%9 size=%10x%11 flags=%12")
+        Lines << QStringLiteral(
+                     "texture name=%1 file=%2 rendered=%3 filter=%4,%5,%6 wrap=%7,%8,%9 size=%10x%11 flags=%12")
                      .arg(Text(T.Name.GetText()), Text(T.FileName.GetText()))
                      .arg(T.RenderToTexture ? 1 : 0)
                      .arg(T.MinFilter)
@@ -94,21 +95,27 @@ QStringList DumpEffectRecords(const CORVTOEFParser& Parser)
         const SORVTOEFParserEffect& E = Parser.GetEffect(i);
         const QString Name = Text(E.Name.GetText());
         Lines << QStringLiteral("effect name=%1 vertex=%2 fragment=%3 annotation=%4")
-                     .arg(Name, Text(E.VertexShaderName.GetText()), Text(E.FragmentShaderName.GetText()), Text(E.Annotation));
+                     .arg(Name, Text(E.VertexShaderName.GetText()), Text(E.FragmentShaderName.GetText()),
+                          Text(E.Annotation));
         for (int k = 0; k < 2; ++k)
         {
             const CORVTArray<SORVTOEFParserSemantic>& List = k == 0 ? E.Uniforms : E.Attributes;
             for (uint32_t s = 0; s < List.GetSize(); ++s)
                 Lines << QStringLiteral("%1 %2.%3 semantic=%4 index=%5 type=%6 value=%7")
-                             .arg(QLatin1String(k == 0 ? "uniform" : "attribute"), Name, Text(List[s].Name), Text(List[s].Semantic))
+                             .arg(QLatin1String(k == 0 ? "uniform" : "attribute"), Name, Text(List[s].Name),
+                                  Text(List[s].Semantic))
                              .arg(List[s].Index)
                              .arg(List[s].DefaultType)
                              .arg(DefaultValue(List[s]));
         }
         for (uint32_t t = 0; t < E.Textures.GetSize(); ++t)
-            Lines << QStringLiteral("effect-texture %1 unit=%2 name=%3").arg(Name).arg(E.Textures[t].Unit).arg(Text(E.Textures[t].Name.GetText()));
+            Lines << QStringLiteral("effect-texture %1 unit=%2 name=%3")
+                         .arg(Name)
+                         .arg(E.Textures[t].Unit)
+                         .arg(Text(E.Textures[t].Name.GetText()));
         for (uint32_t t = 0; t < E.Targets.GetSize(); ++t)
-            Lines << QStringLiteral("effect-target %1 buffer=%2 name=%3").arg(Name, Text(E.Targets[t].BufferType), Text(E.Targets[t].TargetName));
+            Lines << QStringLiteral("effect-target %1 buffer=%2 name=%3")
+                         .arg(Name, Text(E.Targets[t].BufferType), Text(E.Targets[t].TargetName));
     }
     for (uint32_t i = 0; i < Parser.GetRenderPassCount(); ++i)
     {
@@ -117,7 +124,8 @@ QStringList DumpEffectRecords(const CORVTOEFParser& Parser)
                      .arg(Text(P.Name))
                      .arg(P.PassType)
                      .arg(P.ViewType)
-                     .arg(Text(P.NodeName), Hex(P.Flags), P.Effect ? Text(P.Effect->Name.GetText()) : QStringLiteral("-"),
+                     .arg(Text(P.NodeName), Hex(P.Flags),
+                          P.Effect ? Text(P.Effect->Name.GetText()) : QStringLiteral("-"),
                           P.Texture ? Text(P.Texture->Name.GetText()) : QStringLiteral("-"));
     }
     const CORVTArray<CORVTString>& Rendered = Parser.GetEffectPassNames();
@@ -132,7 +140,8 @@ QStringList DumpEffectRecords(const CORVTOEFParser& Parser)
                      .arg(pNode->GetDependencyCount())
                      .arg(pNode->GetDependentCount());
         for (uint32_t d = 0; d < pNode->GetDependencyCount(); ++d)
-            Lines << QStringLiteral("depends %1 -> %2").arg(PassName(pNode->GetData()), PassName(pNode->GetDependency(d)->GetData()));
+            Lines << QStringLiteral("depends %1 -> %2")
+                         .arg(PassName(pNode->GetData()), PassName(pNode->GetDependency(d)->GetData()));
     }
     return Lines;
 }

@@ -126,9 +126,11 @@ private slots:
 
         Edit(stubborn ? QStringLiteral("fine\n") : QStringLiteral("void main() {}\n"));
         for (pid_t Pid : Started)
-            QTRY_VERIFY2_WITH_TIMEOUT(!ProcessRuns(Pid), qPrintable(QStringLiteral("process %1 outlived its compile").arg(Pid)), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!ProcessRuns(Pid),
+                                      qPrintable(QStringLiteral("process %1 outlived its compile").arg(Pid)), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(Output.size(), 1, 10000);
-        QVERIFY2(Output[0][0].toString().contains(QStringLiteral("Compile succeeded")), qPrintable(Output[0][0].toString()));
+        QVERIFY2(Output[0][0].toString().contains(QStringLiteral("Compile succeeded")),
+                 qPrintable(Output[0][0].toString()));
         QTRY_COMPARE(Controller.GetRegisteredJobCount(), 0);
     }
 
@@ -139,7 +141,8 @@ private slots:
         auto pController = std::make_unique<CShaderEditController>();
         UseCompiler(*pController, StubbornCompilerPath());
         QSignalSpy Output(pController.get(), &CShaderEditController::CompileOutputChanged);
-        pController->OnCompilePanel(kPanel, QStringLiteral("stubborn\n"), eDocGLSLESFragment, eCompileInvocationBackground);
+        pController->OnCompilePanel(kPanel, QStringLiteral("stubborn\n"), eDocGLSLESFragment,
+                                    eCompileInvocationBackground);
         pController->OnCompilePanel(kOtherPanel, QStringLiteral("stubborn too\n"), eDocGLSLESFragment,
                                     eCompileInvocationBackground);
         QTRY_COMPARE_WITH_TIMEOUT(PidsIn(m_PidFile).size(), 2, 10000); // one job at a time on the worker
@@ -148,7 +151,8 @@ private slots:
 
         pController.reset();
         for (pid_t Pid : Started)
-            QTRY_VERIFY2_WITH_TIMEOUT(!ProcessRuns(Pid), qPrintable(QStringLiteral("process %1 outlived the editor").arg(Pid)), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!ProcessRuns(Pid),
+                                      qPrintable(QStringLiteral("process %1 outlived the editor").arg(Pid)), 10000);
         QCOMPARE(CCompiler::LiveJobCount(), 0);
         QCOMPARE(Output.size(), 0);
         QCOMPARE(PrivateFolders(), QStringList());
@@ -256,7 +260,8 @@ private slots:
         QVERIFY(TestFiles::WriteBytes(Input, "void main() {}\n"));
         const QString OutputBase = Folder.filePath(QStringLiteral("out ") + name);
 
-        const CORVTString CommandLine = BuildCommandLine(Eight(ScriptedCompilerPath()), Eight(Input), Eight(OutputBase), 0, false);
+        const CORVTString CommandLine =
+            BuildCommandLine(Eight(ScriptedCompilerPath()), Eight(Input), Eight(OutputBase), 0, false);
         CCommandRunner Runner;
         Runner.SetTimeout(10000);
         CORVTString Output;
@@ -302,9 +307,11 @@ private slots:
         CShaderEditController Controller;
         UseCompiler(Controller, ScriptedCompilerPath());
         QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
-        const QString Effect = QStringLiteral("[VERTEXSHADER]\nNAME v\nFILE %1\n[/VERTEXSHADER]\n"
-                                              "[FRAGMENTSHADER]\nNAME f\n[GLSL_CODE]\nvoid main() {}\n[/GLSL_CODE]\n[/FRAGMENTSHADER]\n"
-                                              "[EFFECT]\nNAME e\nVERTEXSHADER v\nFRAGMENTSHADER f\n[/EFFECT]\n").arg(Path);
+        const QString Effect =
+            QStringLiteral("[VERTEXSHADER]\nNAME v\nFILE %1\n[/VERTEXSHADER]\n"
+                           "[FRAGMENTSHADER]\nNAME f\n[GLSL_CODE]\nvoid main() {}\n[/GLSL_CODE]\n[/FRAGMENTSHADER]\n"
+                           "[EFFECT]\nNAME e\nVERTEXSHADER v\nFRAGMENTSHADER f\n[/EFFECT]\n")
+                .arg(Path);
         Controller.OnCompilePanel(kPanel, Effect, eDocOEFGLSLES, eCompileInvocationBackground);
         QTRY_COMPARE_WITH_TIMEOUT(Output.size(), 1, 10000);
         const QString Log = Output[0][0].toString();

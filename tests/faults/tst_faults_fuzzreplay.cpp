@@ -54,10 +54,12 @@ private slots:
         {
             for (const char* pSet : {"corpus", "regressions"})
             {
-                const QDir Folder(Fuzz.filePath(QString::fromLatin1(s_Targets[i].pFolder) + QLatin1Char('/') + QLatin1String(pSet)));
+                const QDir Folder(
+                    Fuzz.filePath(QString::fromLatin1(s_Targets[i].pFolder) + QLatin1Char('/') + QLatin1String(pSet)));
                 for (const QString& Name : Folder.entryList(QDir::Files, QDir::Name))
                 {
-                    const QString Row = QStringLiteral("%1/%2/%3").arg(QLatin1String(s_Targets[i].pFolder), QLatin1String(pSet), Name);
+                    const QString Row =
+                        QStringLiteral("%1/%2/%3").arg(QLatin1String(s_Targets[i].pFolder), QLatin1String(pSet), Name);
                     QTest::newRow(qPrintable(Row)) << i << Folder.filePath(Name);
                     ++iFiles;
                 }
@@ -73,7 +75,8 @@ private slots:
         QFile File(path);
         QVERIFY2(File.open(QIODevice::ReadOnly), qPrintable(path));
         const QByteArray Bytes = File.readAll();
-        const char* pProblem = s_Targets[target].pCheck(reinterpret_cast<const uint8_t*>(Bytes.constData()), size_t(Bytes.size()));
+        const char* pProblem =
+            s_Targets[target].pCheck(reinterpret_cast<const uint8_t*>(Bytes.constData()), size_t(Bytes.size()));
         QVERIFY2(!pProblem, pProblem);
     }
 };

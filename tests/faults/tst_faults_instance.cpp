@@ -40,7 +40,7 @@ public:
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
         Env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orv.shell.*=true"));
         Env.insert(QStringLiteral("TMPDIR"), TempDir);
-        Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempDir);  // where the guard lives
+        Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempDir); // where the guard lives
         Env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigDir);
         m_Process.setProcessEnvironment(Env);
         m_Process.setProcessChannelMode(QProcess::MergedChannels);
@@ -95,7 +95,8 @@ private:
 // the test outlives it.
 void ReleaseSegments(const QString& TempDir)
 {
-    for (const QString& Key : QDir(TempDir).entryList({QStringLiteral("*.shm"), QStringLiteral("qipc_sharedmemory_*")}, QDir::Files))
+    for (const QString& Key :
+         QDir(TempDir).entryList({QStringLiteral("*.shm"), QStringLiteral("qipc_sharedmemory_*")}, QDir::Files))
     {
         const key_t Id = ftok(QFile::encodeName(QDir(TempDir).filePath(Key)).constData(), 'Q');
         const int iSegment = Id == -1 ? -1 : shmget(Id, 0, 0400);
@@ -130,7 +131,8 @@ private slots:
         m_Config = m_pFolder->filePath(QStringLiteral("config"));
         QVERIFY(QDir().mkpath(m_Temp) && QDir().mkpath(m_Config));
         // Private, as a runtime folder is.
-        QVERIFY(QFile::setPermissions(m_Temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(m_Temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     void cleanup()
     {
@@ -195,7 +197,8 @@ private slots:
         const QString File = MakeFile(QStringLiteral("while the first hangs.fsh"));
         CEditor Second(m_Temp, m_Config);
         Second.Start({File});
-        QVERIFY2(Second.WaitFor(QStringLiteral("open requested: \"%1\"").arg(File), 20000), qPrintable(Second.Output()));
+        QVERIFY2(Second.WaitFor(QStringLiteral("open requested: \"%1\"").arg(File), 20000),
+                 qPrintable(Second.Output()));
         QCOMPARE(Second.Process().state(), QProcess::Running);
 
         ::kill(pid_t(First.Process().processId()), SIGCONT);
@@ -233,7 +236,8 @@ private slots:
             QTest::qWait(50);
         }
         for (const QString& File : Files)
-            QVERIFY2(Opened.contains(File), qPrintable(File + QStringLiteral(" was not opened; opened: ") + Opened.join(", ")));
+            QVERIFY2(Opened.contains(File),
+                     qPrintable(File + QStringLiteral(" was not opened; opened: ") + Opened.join(", ")));
         // Every editor that did not open a window has ended.
         for (auto& pEditor : Editors)
             if (pEditor->Opened().isEmpty())

@@ -80,7 +80,8 @@ QMap<QString, QByteArray> Snapshot(const QString& Folder)
     while (!Pending.isEmpty())
     {
         const QDir Dir(Pending.takeFirst());
-        for (const QFileInfo& Info : Dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        for (const QFileInfo& Info :
+             Dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         {
             if (Info.isDir() && !Info.isSymLink())
                 Pending << Info.absoluteFilePath();
@@ -111,7 +112,8 @@ private slots:
         QCOMPARE(Run.iExitCode, 0);
         QVERIFY2(Run.Report.startsWith("closed=1 "), Run.Report.constData());
         m_DefaultReport = Run.Report;
-        m_FileNames = QDir(Config.filePath(QStringLiteral("Quennel"))).entryList({QStringLiteral("*.plist")}, QDir::Files);
+        m_FileNames =
+            QDir(Config.filePath(QStringLiteral("Quennel"))).entryList({QStringLiteral("*.plist")}, QDir::Files);
         QVERIFY2(!m_FileNames.isEmpty(), "a clean start and quit keeps no preference file");
     }
 
@@ -123,9 +125,14 @@ private slots:
         QTest::newRow("not XML") << QByteArray("this is not a property list \x01\x02\xff") << true;
         QTest::newRow("truncated inside a key")
             << QByteArray(kDeclaration) + "<plist version=\"1.0\">\n<dict>\n<key>General</key><dict><key>Geo" << false;
-        QTest::newRow("key without a value") << QByteArray(kDeclaration) + "<plist version=\"1.0\"><dict><key>A</key></dict></plist>\n" << false;
-        QTest::newRow("nested too deeply") << QByteArray(kDeclaration) + "<plist><dict><key>A</key>" + QByteArray("<dict>").repeated(5000) << false;
-        QTest::newRow("stray UTF-8 lead bytes") << QByteArray(kDeclaration) + "<plist><dict><key>S</key><string>\xC3\x28\xFF\xEF</string></dict></plist>" << false;
+        QTest::newRow("key without a value")
+            << QByteArray(kDeclaration) + "<plist version=\"1.0\"><dict><key>A</key></dict></plist>\n"
+            << false;
+        QTest::newRow("nested too deeply")
+            << QByteArray(kDeclaration) + "<plist><dict><key>A</key>" + QByteArray("<dict>").repeated(5000) << false;
+        QTest::newRow("stray UTF-8 lead bytes")
+            << QByteArray(kDeclaration) + "<plist><dict><key>S</key><string>\xC3\x28\xFF\xEF</string></dict></plist>"
+            << false;
         QTest::newRow("element without a name") << QByteArray("<\xEF\xBB\xBF-i") << false;
     }
 
@@ -187,7 +194,8 @@ private slots:
         QCOMPARE(Run.iExitCode, 0);
         QCOMPARE(Run.Report, m_DefaultReport);
         QCOMPARE(ReadAll(Blocker), QByteArray("not a folder\n"));
-        QCOMPARE(QDir(Config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Quennel"});
+        QCOMPARE(QDir(Config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"Quennel"});
     }
 };
 

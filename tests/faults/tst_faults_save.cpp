@@ -26,7 +26,8 @@ private slots:
 
         QProcess Child;
         Child.setProcessChannelMode(QProcess::MergedChannels);
-        Child.start(QDir(qEnvironmentVariable("ORV_TEST_BIN_DIR")).filePath(QStringLiteral("editor_save_child")), {Target, Other});
+        Child.start(QDir(qEnvironmentVariable("ORV_TEST_BIN_DIR")).filePath(QStringLiteral("editor_save_child")),
+                    {Target, Other});
         QVERIFY2(Child.waitForStarted(), qPrintable(Child.errorString()));
         QVERIFY(Child.waitForFinished(60000));
         const QByteArray Report = Child.readAll();
@@ -34,7 +35,8 @@ private slots:
 
         const qsizetype iLength = 64 * 1024 + Old.size() - 1; // the text without its last line feed
         QVERIFY2(Report.contains("save=false modified=true errors=1"), Report.constData());
-        QVERIFY2(Report.contains(QByteArray("saveas=true modified=false name=") + QFile::encodeName(Other)), Report.constData());
+        QVERIFY2(Report.contains(QByteArray("saveas=true modified=false name=") + QFile::encodeName(Other)),
+                 Report.constData());
         QFile Old2(Target);
         QVERIFY(Old2.open(QIODevice::ReadOnly));
         QCOMPARE(Old2.readAll(), Old);

@@ -34,7 +34,8 @@ struct SWindow
     SWindow()
     {
         Window.setCentralWidget(new QWidget);
-        for (const char* pName : {"LogDockWidget", "AssemblyDockWidget", "ProfileDockWidget"}) {
+        for (const char* pName : {"LogDockWidget", "AssemblyDockWidget", "ProfileDockWidget"})
+        {
             QDockWidget* pDock = new QDockWidget(QString::fromLatin1(pName), &Window);
             pDock->setObjectName(QString::fromLatin1(pName));
             pDock->setWidget(new QWidget);
@@ -181,7 +182,8 @@ void TestGUIControllerSettings::showSplashFlag()
 
 void TestGUIControllerSettings::damagedFileStartsWithDefaults()
 {
-    const QByteArray Damaged = Plist("<key>General</key><dict><key>LastDirectory</key><string>/kept</string>\n<key>Broken</key></dict>");
+    const QByteArray Damaged =
+        Plist("<key>General</key><dict><key>LastDirectory</key><string>/kept</string>\n<key>Broken</key></dict>");
     QVERIFY(WriteAll(File(), Damaged));
     QTest::ignoreMessage(QtDebugMsg, "Failed to load Preference file: ERROR: Key missing value!");
     CGUIController Controller;

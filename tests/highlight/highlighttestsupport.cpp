@@ -1,6 +1,5 @@
 #include "highlighttestsupport.h"
 
-
 #include "highlight/highlightengine.h"
 #include "highlight/syntaxelement.h"
 #include "literalhighlighter.h"
@@ -80,8 +79,8 @@ QString SpansOfLine(const QString& Line, const SLineResult& Result)
 {
     QString Out;
     if (Result.iBlockData >= 0)
-        Out += QLatin1Char('{') + SyntaxElementName(static_cast<unsigned int>(Result.iBlockData)) +
-               QStringLiteral("} ");
+        Out +=
+            QLatin1Char('{') + SyntaxElementName(static_cast<unsigned int>(Result.iBlockData)) + QStringLiteral("} ");
     qsizetype i = 0;
     const qsizetype iSize = Line.size();
     while (i < iSize)

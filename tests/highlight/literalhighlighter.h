@@ -41,8 +41,8 @@ private:
     };
 
     void AddRules(unsigned int uiRuleType, const char* const* ppPatterns, unsigned int uiCount, uint32_t uiMask);
-    void ApplyAll(const QRegularExpression& Pattern, const QString& Text, unsigned int uiRuleType,
-                  ILiteralSink& Sink, bool bCallback) const;
+    void ApplyAll(const QRegularExpression& Pattern, const QString& Text, unsigned int uiRuleType, ILiteralSink& Sink,
+                  bool bCallback) const;
     void BaseRules(const QString& Text, uint32_t uiType, ILiteralSink& Sink, bool bCallback) const;
     void ShaderPass(const QString& Text, uint32_t uiType, ILiteralSink& Sink) const;
     void EffectPass(const QString& Text, ILiteralSink& Sink) const;

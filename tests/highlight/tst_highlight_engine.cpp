@@ -31,9 +31,9 @@ QString Highlighted(const QString& Text, uint32_t uiType)
     return SpansOfDocument(Lines, HighlightWithEngine(Lines, uiType));
 }
 
-const uint32_t AllTypes[] = {eDocPlainText,    eDocGLSLESVertex, eDocGLSLESFragment, eDocGLSLVertex,
-                             eDocGLSLFragment, eDocOEFGLSLES,    eDocOEFGLSL,        eDocHLSLVertex,
-                             eDocHLSLFragment, eDocHLSLGeometry, eDocHLSLFX,         eDocOpenCLKernel,
+const uint32_t AllTypes[] = {eDocPlainText, eDocGLSLESVertex, eDocGLSLESFragment, eDocGLSLVertex, eDocGLSLFragment,
+                             eDocOEFGLSLES, eDocOEFGLSL, eDocHLSLVertex, eDocHLSLFragment, eDocHLSLGeometry, eDocHLSLFX,
+                             eDocOpenCLKernel,
                              // not produced by the editor, but the rules are defined for any value
                              eDocEffectMask, eDocDetect, eDocFamilyGLSLES, 17, 960 | 48, 4096};
 } // namespace
@@ -142,75 +142,86 @@ void CHighlightEngineTest::rules_data()
     QTest::addColumn<QString>("Text");
     QTest::addColumn<QString>("Expected");
 
-    QTest::newRow("word lists of GLSL:ES") << uint(eDocGLSLESFragment) << "vec4 sample = mix(a, b, 0.5);"
+    QTest::newRow("word lists of GLSL:ES")
+        << uint(eDocGLSLESFragment) << "vec4 sample = mix(a, b, 0.5);"
         << E("GLSL:ES/Built-in Type", "vec4") + E("GLSL:ES/Code", " ") + E("GLSL:ES/Keyword", "sample") +
                E("GLSL:ES/Code", " = ") + E("GLSL:ES/Built-in Function", "mix") + E("GLSL:ES/Code", "(a, b, ") +
                E("GLSL:ES/Number", "0.5") + E("GLSL:ES/Code", ");");
     QTest::newRow("whole words only") << uint(eDocGLSLESVertex) << "gl_Position2 = gl_Position;"
-        << E("GLSL:ES/Code", "gl_Position2 = ") + E("GLSL:ES/Built-in Function", "gl_Position") +
-               E("GLSL:ES/Code", ";");
-    QTest::newRow("lists are per family") << uint(eDocHLSLVertex) << "lowp float x;"
+                                      << E("GLSL:ES/Code", "gl_Position2 = ") +
+                                             E("GLSL:ES/Built-in Function", "gl_Position") + E("GLSL:ES/Code", ";");
+    QTest::newRow("lists are per family")
+        << uint(eDocHLSLVertex) << "lowp float x;"
         << E("HLSL/Code", "lowp ") + E("HLSL/Built-in Type", "float") + E("HLSL/Code", " x;");
     QTest::newRow("a later rule type wins") << uint(eDocGLSLESVertex) << "long half;"
-        << E("GLSL:ES/Built-in Type", "long") + E("GLSL:ES/Code", " ") + E("GLSL:ES/Built-in Type", "half") +
-               E("GLSL:ES/Code", ";");
-    QTest::newRow("single-line comment over everything") << uint(eDocGLSLESFragment) << "x = 1; // y = 2"
+                                            << E("GLSL:ES/Built-in Type", "long") + E("GLSL:ES/Code", " ") +
+                                                   E("GLSL:ES/Built-in Type", "half") + E("GLSL:ES/Code", ";");
+    QTest::newRow("single-line comment over everything")
+        << uint(eDocGLSLESFragment) << "x = 1; // y = 2"
         << E("GLSL:ES/Code", "x = ") + E("GLSL:ES/Number", "1") + E("GLSL:ES/Code", "; ") +
                E("GLSL:ES/Comment", "// y = 2");
-    QTest::newRow("preprocessor line over numbers") << uint(eDocGLSLESFragment) << "#define N 4"
-        << E("GLSL:ES/Preprocessor", "#define N 4");
+    QTest::newRow("preprocessor line over numbers")
+        << uint(eDocGLSLESFragment) << "#define N 4" << E("GLSL:ES/Preprocessor", "#define N 4");
     QTest::newRow("preprocessor then comment") << uint(eDocGLSLFragment) << "#include x // c"
-        << E("GLSL/Preprocessor", "#include x ") + E("GLSL/Comment", "// c");
-    QTest::newRow("numbers at word boundaries") << uint(eDocGLSLESFragment) << "a.b .5 1e5 1. x1"
-        << E("GLSL:ES/Code", "a") + E("GLSL:ES/Number", ".") + E("GLSL:ES/Code", "b .") +
-               E("GLSL:ES/Number", "5") + E("GLSL:ES/Code", " 1e5 ") + E("GLSL:ES/Number", "1") +
-               E("GLSL:ES/Code", ". x1");
-    QTest::newRow("multi-line comment across lines") << uint(eDocGLSLESFragment)
-        << "/* open\nvec4 a;\nstill */ vec4 b;"
+                                               << E("GLSL/Preprocessor", "#include x ") + E("GLSL/Comment", "// c");
+    QTest::newRow("numbers at word boundaries")
+        << uint(eDocGLSLESFragment) << "a.b .5 1e5 1. x1"
+        << E("GLSL:ES/Code", "a") + E("GLSL:ES/Number", ".") + E("GLSL:ES/Code", "b .") + E("GLSL:ES/Number", "5") +
+               E("GLSL:ES/Code", " 1e5 ") + E("GLSL:ES/Number", "1") + E("GLSL:ES/Code", ". x1");
+    QTest::newRow("multi-line comment across lines")
+        << uint(eDocGLSLESFragment) << "/* open\nvec4 a;\nstill */ vec4 b;"
         << E("GLSL:ES/Comment", "/* open") + "\n" + E("GLSL:ES/Comment", "vec4 a;") + "\n" +
                E("GLSL:ES/Comment", "still */") + E("GLSL:ES/Code", " ") + E("GLSL:ES/Built-in Type", "vec4") +
                E("GLSL:ES/Code", " b;");
     QTest::newRow("slash star slash closes itself") << uint(eDocGLSLESFragment) << "/*/ x\nint y;"
-        << E("GLSL:ES/Comment", "/*/") + E("GLSL:ES/Code", " x") + "\n" + E("GLSL:ES/Built-in Type", "int") +
-               E("GLSL:ES/Code", " y;");
-    QTest::newRow("closing marker alone is code") << uint(eDocOpenCLKernel) << "*/ int"
-        << E("OpenCL/Code", "*/ ") + E("OpenCL/Built-in Type", "int");
-    QTest::newRow("comment marker inside a string") << uint(eDocHLSLFragment) << "s = \"/* x\";\ny"
+                                                    << E("GLSL:ES/Comment", "/*/") + E("GLSL:ES/Code", " x") + "\n" +
+                                                           E("GLSL:ES/Built-in Type", "int") + E("GLSL:ES/Code", " y;");
+    QTest::newRow("closing marker alone is code")
+        << uint(eDocOpenCLKernel) << "*/ int" << E("OpenCL/Code", "*/ ") + E("OpenCL/Built-in Type", "int");
+    QTest::newRow("comment marker inside a string")
+        << uint(eDocHLSLFragment) << "s = \"/* x\";\ny"
         << E("HLSL/Code", "s = \"") + E("HLSL/Comment", "/* x\";") + "\n" + E("HLSL/Comment", "y");
     QTest::newRow("OpenCL") << uint(eDocOpenCLKernel) << "__kernel void f(global float4* p) { get_global_id(0); }"
-        << E("OpenCL/Keyword", "__kernel") + E("OpenCL/Code", " ") + E("OpenCL/Built-in Type", "void") +
-               E("OpenCL/Code", " f(") + E("OpenCL/Keyword", "global") + E("OpenCL/Code", " ") +
-               E("OpenCL/Built-in Type", "float4") + E("OpenCL/Code", "* p) { ") +
-               E("OpenCL/Built-in Function", "get_global_id") + E("OpenCL/Code", "(") + E("OpenCL/Number", "0") +
-               E("OpenCL/Code", "); }");
+                            << E("OpenCL/Keyword", "__kernel") + E("OpenCL/Code", " ") +
+                                   E("OpenCL/Built-in Type", "void") + E("OpenCL/Code", " f(") +
+                                   E("OpenCL/Keyword", "global") + E("OpenCL/Code", " ") +
+                                   E("OpenCL/Built-in Type", "float4") + E("OpenCL/Code", "* p) { ") +
+                                   E("OpenCL/Built-in Function", "get_global_id") + E("OpenCL/Code", "(") +
+                                   E("OpenCL/Number", "0") + E("OpenCL/Code", "); }");
     QTest::newRow("HLSL") << uint(eDocHLSLFX) << "SetPixelShader(CompileShader(ps_4_0, PS()));"
-        << E("HLSL/Built-in Function", "SetPixelShader") + E("HLSL/Code", "(") +
-               E("HLSL/Built-in Function", "CompileShader") + E("HLSL/Code", "(") + E("HLSL/Built-in Type", "ps_4_0") +
-               E("HLSL/Code", ", PS()));");
-    QTest::newRow("effect: code section as GLSL:ES") << uint(eDocOEFGLSL)
-        << "[GLSL_CODE]\nvec4 a; // c\n[/GLSL_CODE]\nFILTER = LINEAR"
+                          << E("HLSL/Built-in Function", "SetPixelShader") + E("HLSL/Code", "(") +
+                                 E("HLSL/Built-in Function", "CompileShader") + E("HLSL/Code", "(") +
+                                 E("HLSL/Built-in Type", "ps_4_0") + E("HLSL/Code", ", PS()));");
+    QTest::newRow("effect: code section as GLSL:ES")
+        << uint(eDocOEFGLSL) << "[GLSL_CODE]\nvec4 a; // c\n[/GLSL_CODE]\nFILTER = LINEAR"
         << "{OEF/Tag} " + E("OEF/Tag", "[GLSL_CODE]") + "\n" + E("GLSL:ES/Built-in Type", "vec4") +
                E("GLSL:ES/Code", " a; ") + E("GLSL:ES/Comment", "// c") + "\n{OEF/Tag} " +
-               E("OEF/Tag", "[/GLSL_CODE]") + "\n{OEF/Keyword} " + E("OEF/Keyword", "FILTER") +
-               E("OEF/Code", " = ") + E("OEF/Value", "LINEAR");
-    QTest::newRow("effect: unterminated code section") << uint(eDocOEFGLSLES) << "[GLSL_CODE]\n/* a\nb */ float x;"
+               E("OEF/Tag", "[/GLSL_CODE]") + "\n{OEF/Keyword} " + E("OEF/Keyword", "FILTER") + E("OEF/Code", " = ") +
+               E("OEF/Value", "LINEAR");
+    QTest::newRow("effect: unterminated code section")
+        << uint(eDocOEFGLSLES) << "[GLSL_CODE]\n/* a\nb */ float x;"
         << "{OEF/Tag} " + E("OEF/Tag", "[GLSL_CODE]") + "\n" + E("GLSL:ES/Comment", "/* a") + "\n" +
                E("GLSL:ES/Comment", "b */") + E("GLSL:ES/Code", " ") + E("GLSL:ES/Built-in Type", "float") +
                E("GLSL:ES/Code", " x;");
-    QTest::newRow("effect: keyword decides the background") << uint(eDocOEFGLSLES) << "LINEAR FILTER"
+    QTest::newRow("effect: keyword decides the background")
+        << uint(eDocOEFGLSLES) << "LINEAR FILTER"
         << "{OEF/Keyword} " + E("OEF/Value", "LINEAR") + E("OEF/Code", " ") + E("OEF/Keyword", "FILTER");
-    QTest::newRow("effect: TEXTURE and COLOR patterns") << uint(eDocOEFGLSL) << "TEXTURE0 TEXTURE x COLOR12 COLOR"
+    QTest::newRow("effect: TEXTURE and COLOR patterns")
+        << uint(eDocOEFGLSL) << "TEXTURE0 TEXTURE x COLOR12 COLOR"
         << "{OEF/Keyword} " + E("OEF/Keyword", "TEXTURE0") + E("OEF/Code", " ") + E("OEF/Keyword", "TEXTURE ") +
                E("OEF/Code", "x ") + E("OEF/Value", "COLOR12") + E("OEF/Code", " COLOR");
-    QTest::newRow("effect: tags with white space") << uint(eDocOEFGLSL) << "  [TEXTURE]\t\n [/TEXTURES] \n[HEADER] x"
-        << "{OEF/Tag} " + E("OEF/Tag", "  [TEXTURE]\t") + "\n{OEF/Keyword} " + E("OEF/Tag", " [/TEXTURES] ") +
-               "\n" + E("OEF/Code", "[HEADER] x");
-    QTest::newRow("effect: no preprocessor outside code") << uint(eDocOEFGLSL) << "#define N 4 // n"
-        << E("OEF/Code", "#define N 4 ") + E("OEF/Comment", "// n");
-    QTest::newRow("plain text gets nothing") << uint(eDocPlainText) << "vec4 x; // c" << "vec4 x; // c";
-    QTest::newRow("a type still to be detected gets nothing") << uint(eDocDetect) << "vec4 x;" << "vec4 x;";
-    QTest::newRow("letters beyond ASCII join words") << uint(eDocGLSLESFragment)
-        << QString::fromUtf8("éfloat float\xF0\x9D\x90\x80 \xF0\x9F\x98\x80int")
+    QTest::newRow("effect: tags with white space")
+        << uint(eDocOEFGLSL) << "  [TEXTURE]\t\n [/TEXTURES] \n[HEADER] x"
+        << "{OEF/Tag} " + E("OEF/Tag", "  [TEXTURE]\t") + "\n{OEF/Keyword} " + E("OEF/Tag", " [/TEXTURES] ") + "\n" +
+               E("OEF/Code", "[HEADER] x");
+    QTest::newRow("effect: no preprocessor outside code")
+        << uint(eDocOEFGLSL) << "#define N 4 // n" << E("OEF/Code", "#define N 4 ") + E("OEF/Comment", "// n");
+    QTest::newRow("plain text gets nothing") << uint(eDocPlainText) << "vec4 x; // c"
+                                             << "vec4 x; // c";
+    QTest::newRow("a type still to be detected gets nothing") << uint(eDocDetect) << "vec4 x;"
+                                                              << "vec4 x;";
+    QTest::newRow("letters beyond ASCII join words")
+        << uint(eDocGLSLESFragment) << QString::fromUtf8("éfloat float\xF0\x9D\x90\x80 \xF0\x9F\x98\x80int")
         << E("GLSL:ES/Code", QString::fromUtf8("éfloat float\xF0\x9D\x90\x80 \xF0\x9F\x98\x80")) +
                E("GLSL:ES/Built-in Type", "int");
 }
@@ -278,13 +289,49 @@ QStringList Tokens()
                 Tokens.append(Pattern.mid(2, Pattern.size() - 4));
         }
     }
-    Tokens << "gl_Position2" << "_gl_Position" << "x1" << "0.5" << ".5" << "1e5" << "a.b" << "1." << ".."
-           << "3.14f" << "0x1F" << "12" << "/*" << "*/" << "/*/" << "//" << "#" << "#define" << "[GLSL_CODE]"
-           << "[/GLSL_CODE]" << "[HEADER]" << " [TEXTURE] " << "[/TEXTURES]" << "[//EFFECT]" << "TEXTURE0"
-           << "TEXTURE" << "TEXTURE[" << "TEXTURE]" << "TEXTURES" << "TEXTUREAB" << "COLOR12" << "COLOR"
-           << "COLORx" << "COLOR1a" << "_rte" << "as_" << "half_" << "native_" << QString::fromUtf8("é")
-           << QString::fromUtf8("\xF0\x9D\x90\x80") << QString::fromUtf8("\xF0\x9F\x98\x80")
-           << QString::fromUtf8("\xC2\xB2") << "\"" << "*" << "/" << "[" << "]";
+    Tokens << "gl_Position2"
+           << "_gl_Position"
+           << "x1"
+           << "0.5"
+           << ".5"
+           << "1e5"
+           << "a.b"
+           << "1."
+           << ".."
+           << "3.14f"
+           << "0x1F"
+           << "12"
+           << "/*"
+           << "*/"
+           << "/*/"
+           << "//"
+           << "#"
+           << "#define"
+           << "[GLSL_CODE]"
+           << "[/GLSL_CODE]"
+           << "[HEADER]"
+           << " [TEXTURE] "
+           << "[/TEXTURES]"
+           << "[//EFFECT]"
+           << "TEXTURE0"
+           << "TEXTURE"
+           << "TEXTURE["
+           << "TEXTURE]"
+           << "TEXTURES"
+           << "TEXTUREAB"
+           << "COLOR12"
+           << "COLOR"
+           << "COLORx"
+           << "COLOR1a"
+           << "_rte"
+           << "as_"
+           << "half_"
+           << "native_" << QString::fromUtf8("é") << QString::fromUtf8("\xF0\x9D\x90\x80")
+           << QString::fromUtf8("\xF0\x9F\x98\x80") << QString::fromUtf8("\xC2\xB2") << "\""
+           << "*"
+           << "/"
+           << "["
+           << "]";
     return Tokens;
 }
 
@@ -317,12 +364,16 @@ QString Mutated(QRandomGenerator& Random, QString Line)
             if (iPos < Line.size())
                 Line.remove(iPos, 1);
             break;
-        case 1: Line.insert(iPos, Inserts[Random.bounded(static_cast<int>(Inserts.size()))]); break;
+        case 1:
+            Line.insert(iPos, Inserts[Random.bounded(static_cast<int>(Inserts.size()))]);
+            break;
         case 2:
             if (iPos + 1 < Line.size())
                 std::swap(Line[iPos], Line[iPos + 1]);
             break;
-        default: Line.insert(iPos, Line.mid(iPos, Random.bounded(1, 6))); break;
+        default:
+            Line.insert(iPos, Line.mid(iPos, Random.bounded(1, 6)));
+            break;
         }
     }
     // Never split a surrogate pair: the rules are defined on whole characters.
@@ -361,8 +412,8 @@ void CHighlightEngineTest::differential_data()
         QStringList MutatedLines;
         for (const QString& Line : Lines)
             MutatedLines.append(Mutated(Random, Line));
-        QTest::newRow(qPrintable(QStringLiteral("mutated ") + QFileInfo(Path).fileName())) << MutatedLines
-                                                                                            << QList<int>();
+        QTest::newRow(qPrintable(QStringLiteral("mutated ") + QFileInfo(Path).fileName()))
+            << MutatedLines << QList<int>();
     }
 
     const QStringList Pool = Tokens();
@@ -397,14 +448,15 @@ void CHighlightEngineTest::differential()
             const bool bSame = Fast[i].RuleTypes == Literal[i].RuleTypes && Fast[i].iState == Literal[i].iState &&
                                Fast[i].iBlockData == Literal[i].iBlockData;
             if (!bSame)
-                QFAIL(qPrintable(QStringLiteral("type %1, line %2: \"%3\"\nliteral (state %4): %5\nfast    (state %6): %7")
-                                     .arg(uiType)
-                                     .arg(i + 1)
-                                     .arg(Lines[i])
-                                     .arg(Literal[i].iState)
-                                     .arg(SpansOfLine(Lines[i], Literal[i]))
-                                     .arg(Fast[i].iState)
-                                     .arg(SpansOfLine(Lines[i], Fast[i]))));
+                QFAIL(qPrintable(
+                    QStringLiteral("type %1, line %2: \"%3\"\nliteral (state %4): %5\nfast    (state %6): %7")
+                        .arg(uiType)
+                        .arg(i + 1)
+                        .arg(Lines[i])
+                        .arg(Literal[i].iState)
+                        .arg(SpansOfLine(Lines[i], Literal[i]))
+                        .arg(Fast[i].iState)
+                        .arg(SpansOfLine(Lines[i], Fast[i]))));
         }
     }
 }

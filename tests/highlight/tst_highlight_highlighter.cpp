@@ -214,7 +214,8 @@ void CShaderHighlighterTest::editsMatchLiteral()
     {
         const char* pFile;
         uint32_t uiType;
-    } const Files[] = {{"skinning.vsh", eDocGLSLESVertex}, {"reduce.cl", eDocOpenCLKernel}, {"bloom.oef", eDocOEFGLSLES}};
+    } const Files[] = {
+        {"skinning.vsh", eDocGLSLESVertex}, {"reduce.cl", eDocOpenCLKernel}, {"bloom.oef", eDocOEFGLSLES}};
     for (const auto& File : Files)
     {
         SPair Pair(TestFiles::ReadUtf8(QFINDTESTDATA(QStringLiteral("input/") + File.pFile)), File.uiType);
@@ -222,7 +223,8 @@ void CShaderHighlighterTest::editsMatchLiteral()
             const QString Difference = Compare(*Pair.pOurs, *Pair.pLiteral, false);
             QVERIFY2(Difference.isEmpty(), qPrintable(QStringLiteral("%1, %2: %3").arg(File.pFile, pStep, Difference)));
             const QString Backgrounds = Pair.CompareWithFresh(Pair.pOurHighlighter->GetDocumentType());
-            QVERIFY2(Backgrounds.isEmpty(), qPrintable(QStringLiteral("%1, %2: %3").arg(File.pFile, pStep, Backgrounds)));
+            QVERIFY2(Backgrounds.isEmpty(),
+                     qPrintable(QStringLiteral("%1, %2: %3").arg(File.pFile, pStep, Backgrounds)));
         };
         Check("as loaded");
         Pair.Insert(0, QStringLiteral("/* "));
@@ -252,10 +254,8 @@ void CShaderHighlighterTest::codeSectionDropsStaleBackground()
     CShaderHighlighter Highlighter(pDocument.get(), eDocOEFGLSLES);
     Highlighter.rehighlight();
     const QTextBlock Line = pDocument->findBlockByNumber(1);
-    QCOMPARE(BackgroundOf(Line), CShaderHighlightController::Get()->GetFormat(HighlightRules::eRuleOEFKeyword)
-                                     .background()
-                                     .color()
-                                     .name());
+    QCOMPARE(BackgroundOf(Line),
+             CShaderHighlightController::Get()->GetFormat(HighlightRules::eRuleOEFKeyword).background().color().name());
     // The line moves into a code section: it is GLSL:ES now and carries no effect background.
     QTextCursor Cursor(pDocument.get());
     Cursor.insertText(QStringLiteral("[GLSL_CODE]\n"));
@@ -299,7 +299,8 @@ void CShaderHighlighterTest::schemeChangeShowsAfterRehighlight()
     Highlighter.rehighlight();
     CShaderHighlightController* pScheme = CShaderHighlightController::Get();
     connect(pScheme, &CShaderHighlightController::SyntaxColoursChanged, &Highlighter, &QSyntaxHighlighter::rehighlight);
-    const QTextCharFormat Green = CShaderHighlightController::MakeFormat(qRgb(0, 200, 0), qRgb(10, 10, 10), true, false);
+    const QTextCharFormat Green =
+        CShaderHighlightController::MakeFormat(qRgb(0, 200, 0), qRgb(10, 10, 10), true, false);
     pScheme->OnSyntaxColourChanged(HighlightRules::eRuleGLSLESType, Green);
     pScheme->SaveColours();
     QCOMPARE(FormatsOf(pDocument->begin()).first(), Green);

@@ -17,9 +17,9 @@ uint32_t TypeOfInput(const QString& Path, const QString& Text)
 {
     const QString Extension = QFileInfo(Path).suffix();
     static const QMap<QString, uint32_t> Types = {
-        {"txt", eDocPlainText},   {"vsh", eDocGLSLESVertex}, {"fsh", eDocGLSLESFragment}, {"vert", eDocGLSLVertex},
-        {"frag", eDocGLSLFragment}, {"vs", eDocHLSLVertex}, {"ps", eDocHLSLFragment},     {"gs", eDocHLSLGeometry},
-        {"fx", eDocHLSLFX},       {"cl", eDocOpenCLKernel}};
+        {"txt", eDocPlainText},     {"vsh", eDocGLSLESVertex}, {"fsh", eDocGLSLESFragment}, {"vert", eDocGLSLVertex},
+        {"frag", eDocGLSLFragment}, {"vs", eDocHLSLVertex},    {"ps", eDocHLSLFragment},    {"gs", eDocHLSLGeometry},
+        {"fx", eDocHLSLFX},         {"cl", eDocOpenCLKernel}};
     if (Extension == QLatin1String("oef"))
         return DetectDocumentType(Text.toLocal8Bit().constData(), CORVTString("oef"));
     return Types.value(Extension, eDocPlainText);
@@ -50,8 +50,8 @@ void CHighlightReferenceTest::reference()
     QFETCH(QString, InputPath);
     const QString Text = TestFiles::ReadUtf8(InputPath);
     const QStringList Lines = BlocksOf(Text);
-    const QString Actual = SpansOfDocument(Lines, HighlightWithEngine(Lines, TypeOfInput(InputPath, Text))) +
-                           QLatin1Char('\n');
+    const QString Actual =
+        SpansOfDocument(Lines, HighlightWithEngine(Lines, TypeOfInput(InputPath, Text))) + QLatin1Char('\n');
 
     const QString ReferencePath = QFileInfo(InputPath).dir().filePath(
         QStringLiteral("../reference/") + QFileInfo(InputPath).fileName() + QStringLiteral(".txt"));

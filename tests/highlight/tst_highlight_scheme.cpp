@@ -132,8 +132,8 @@ void CHighlightSchemeTest::storedBoldRoundTrip()
         QCOMPARE(Scheme.GetFormat(eRuleGLSLKeyword).fontWeight(), int(QFont::Bold));
         QCOMPARE(Foreground(Scheme.GetFormat(eRuleGLSLKeyword)), qRgb(0, 0, 255));
         // An element set to the normal weight is written as not bold.
-        Scheme.OnSyntaxColourChanged(eRuleHLSLType, CShaderHighlightController::MakeFormat(qRgb(1, 2, 3),
-                                                                                          qRgb(4, 5, 6), false, true));
+        Scheme.OnSyntaxColourChanged(eRuleHLSLType,
+                                     CShaderHighlightController::MakeFormat(qRgb(1, 2, 3), qRgb(4, 5, 6), false, true));
         Scheme.SaveColours();
     }
     CORVPreferences Store("ORVShaderEditor", 0);
@@ -170,10 +170,10 @@ void CHighlightSchemeTest::fontFromFile_data()
     QTest::newRow("face and size") << QByteArray("<key>FontFace</key>\n<string>DejaVu Sans Mono</string>\n"
                                                  "<key>FontSize</key>\n<integer>15</integer>\n")
                                    << "DejaVu Sans Mono" << 15;
-    QTest::newRow("size stored as a string") << QByteArray("<key>FontSize</key>\n<string>20</string>\n") << "Courier"
-                                             << 12;
-    QTest::newRow("size that is no size") << QByteArray("<key>FontSize</key>\n<integer>0</integer>\n") << "Courier"
-                                          << 12;
+    QTest::newRow("size stored as a string")
+        << QByteArray("<key>FontSize</key>\n<string>20</string>\n") << "Courier" << 12;
+    QTest::newRow("size that is no size")
+        << QByteArray("<key>FontSize</key>\n<integer>0</integer>\n") << "Courier" << 12;
     QTest::newRow("face beyond ASCII") << QByteArray("<key>FontFace</key>\n<string>Mon\xc3\xa9</string>\n")
                                        << QString::fromUtf8("Mon\xc3\xa9") << 12;
 }

@@ -68,8 +68,8 @@ QProcessEnvironment PrivateEnvironment(const QString& Home)
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     for (const char* pSub : {".config", "runtime", "tmp"})
         QDir(Home).mkpath(QString::fromLatin1(pSub));
-    QFile::setPermissions(Home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                 QFileDevice::ExeOwner);
+    QFile::setPermissions(Home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     Environment.insert(QStringLiteral("HOME"), Home);
     Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/.config"));
     Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home + QStringLiteral("/runtime"));
@@ -123,8 +123,8 @@ private slots:
     {
         QVERIFY(m_Prefix.isValid());
         QVERIFY2(QFileInfo::exists(BuildDir() + QStringLiteral("/cmake_install.cmake")), qPrintable(BuildDir()));
-        const SRun Install = Run(qEnvironmentVariable("ORV_CMAKE"),
-                                 {QStringLiteral("--install"), BuildDir(), QStringLiteral("--prefix"), m_Prefix.path()});
+        const SRun Install = Run(qEnvironmentVariable("ORV_CMAKE"), {QStringLiteral("--install"), BuildDir(),
+                                                                     QStringLiteral("--prefix"), m_Prefix.path()});
         QVERIFY2(Install.bFinished && Install.iExitCode == 0, qPrintable(Install.Output));
     }
 
@@ -196,7 +196,8 @@ private slots:
 
         const QString Validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
         if (Validator.isEmpty())
-            QSKIP("desktop-file-validate is not installed (package desktop-file-utils); the launcher was not validated");
+            QSKIP(
+                "desktop-file-validate is not installed (package desktop-file-utils); the launcher was not validated");
         const SRun Valid = Run(Validator, {Desktop}, 20000);
         QVERIFY2(Valid.bFinished && Valid.iExitCode == 0 && Valid.Output.trimmed().isEmpty(), qPrintable(Valid.Output));
     }
@@ -236,8 +237,8 @@ private slots:
         QFETCH(QString, Expected);
         QTemporaryDir Home;
         QVERIFY(Home.isValid());
-        const SRun Check = Run(Installed(QStringLiteral("bin/orvcheck")), {Fixture(File)}, 60000,
-                               PrivateEnvironment(Home.path()));
+        const SRun Check =
+            Run(Installed(QStringLiteral("bin/orvcheck")), {Fixture(File)}, 60000, PrivateEnvironment(Home.path()));
         QVERIFY2(Check.bFinished, qPrintable(Check.Output));
         QCOMPARE(Check.iExitCode == 0, Passes);
         QVERIFY2(Check.Output.contains(Expected), qPrintable(Check.Output));
@@ -260,7 +261,8 @@ private slots:
         QVERIFY(Editor.waitForStarted(10000));
         QString Output;
         const bool bCompiled = WaitForOutput(
-            Editor, Output, [](const QString& Text) { return Text.contains(QStringLiteral("compile status:")); }, 60000);
+            Editor, Output, [](const QString& Text) { return Text.contains(QStringLiteral("compile status:")); },
+            60000);
         Stop(Editor);
         QVERIFY2(bCompiled, qPrintable(Output));
         QVERIFY2(Output.contains(QStringLiteral("compile status: 2 errors, 0 warnings")), qPrintable(Output));
@@ -290,9 +292,9 @@ private slots:
         // A display of our own: Xvfb picks a free number and reports it.
         QProcess Server;
         Server.setProcessChannelMode(QProcess::SeparateChannels);
-        Server.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
+        Server.start(Xvfb,
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY(Server.waitForStarted(10000));
         QString DisplayNumber;
         QVERIFY(WaitForOutput(
@@ -302,7 +304,8 @@ private slots:
         QProcessEnvironment Environment = PrivateEnvironment(Home.path());
         Environment.insert(QStringLiteral("DISPLAY"), Display);
         Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        Environment.insert(QStringLiteral("PATH"), FakeBin + QLatin1Char(':') + Environment.value(QStringLiteral("PATH")));
+        Environment.insert(QStringLiteral("PATH"),
+                           FakeBin + QLatin1Char(':') + Environment.value(QStringLiteral("PATH")));
         Environment.insert(QStringLiteral("ORV_OPENED_FILE"), Opened);
         // No desktop session: the opener on PATH is what Qt asks.
         Environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
@@ -325,7 +328,8 @@ private slots:
         QStringList Ids;
         while (Clock.elapsed() < 60000)
         {
-            Windows = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Title});
+            Windows =
+                Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), Title});
             Ids = Windows.Output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             if (Ids.size() >= 2)
                 break;
@@ -351,7 +355,8 @@ private slots:
         Stop(Server);
         QFile Record(Opened);
         QVERIFY(Record.open(QIODevice::ReadOnly));
-        const QStringList Arguments = QString::fromLocal8Bit(Record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList Arguments =
+            QString::fromLocal8Bit(Record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(Arguments.size(), 1);
         const QUrl Url(Arguments.first());
         QVERIFY2(Url.isLocalFile(), qPrintable(Arguments.first()));
@@ -375,7 +380,8 @@ private slots:
 
         const SRun Contents = Run(DebTool, {QStringLiteral("-c"), QDir(Output.path()).filePath(Debs.first())}, 60000);
         QVERIFY2(Contents.bFinished && Contents.iExitCode == 0, qPrintable(Contents.Output));
-        QStringList Expected = {QStringLiteral("./usr/bin/ORVShaderEditor"), QStringLiteral("./usr/bin/orvcheck"),
+        QStringList Expected = {QStringLiteral("./usr/bin/ORVShaderEditor"),
+                                QStringLiteral("./usr/bin/orvcheck"),
                                 QStringLiteral("./usr/share/applications/orvshadereditor.desktop"),
                                 QStringLiteral("./usr/share/mime/packages/orvshadereditor.xml"),
                                 QStringLiteral("./usr/share/icons/hicolor/48x48/apps/orvshadereditor.png"),
@@ -383,7 +389,8 @@ private slots:
         for (const QString& Compiler : kCompilers)
             Expected << QStringLiteral("./usr/bin/") + Compiler;
         for (const QString& Path : Expected)
-            QVERIFY2(Contents.Output.contains(QLatin1Char(' ') + Path), qPrintable(Path + QLatin1Char('\n') + Contents.Output));
+            QVERIFY2(Contents.Output.contains(QLatin1Char(' ') + Path),
+                     qPrintable(Path + QLatin1Char('\n') + Contents.Output));
 
         const SRun Fields = Run(DebTool, {QStringLiteral("-f"), QDir(Output.path()).filePath(Debs.first())}, 60000);
         QVERIFY2(Fields.Output.contains(QStringLiteral("Package: orvshadereditor\n")), qPrintable(Fields.Output));

@@ -312,7 +312,8 @@ void TestOrvCheckCli::logIsTheEditorsLog()
         QVERIFY2(Rest.startsWith(QStringLiteral("\n") + Name + QStringLiteral("\n")), qPrintable(Rest));
         QCOMPARE(FiguresOf(Run.Out, Name).size(), size_t(9));
         Rest = Rest.mid(Rest.indexOf(QLatin1Char('\n'), 1));
-        Rest = Rest.mid(Rest.indexOf(QStringLiteral("\n\n")) >= 0 ? Rest.indexOf(QStringLiteral("\n\n")) + 1 : Rest.size());
+        Rest = Rest.mid(Rest.indexOf(QStringLiteral("\n\n")) >= 0 ? Rest.indexOf(QStringLiteral("\n\n")) + 1
+                                                                  : Rest.size());
     }
     if (Editor.Profiles.GetSize() == 0)
         QCOMPARE(Rest, QString());
@@ -322,7 +323,8 @@ void TestOrvCheckCli::figuresAreTheCompilersFigures()
 {
     const SRun Run = RunCheck({QStringLiteral("clean.fsh")});
     QCOMPARE(Run.iExit, 0);
-    const SCompilerFigures Compiler = CompileDirectly(ReadBytes(Fixture(QStringLiteral("clean.fsh"))), QStringLiteral("-f"));
+    const SCompilerFigures Compiler =
+        CompileDirectly(ReadBytes(Fixture(QStringLiteral("clean.fsh"))), QStringLiteral("-f"));
     QVERIFY(Compiler.iCycles > 0 && Compiler.iPell > 0 && !Compiler.LineCounts.empty());
     int iPerLineTotal = 0;
     for (const auto& Entry : Compiler.LineCounts)
@@ -333,7 +335,8 @@ void TestOrvCheckCli::figuresAreTheCompilersFigures()
         {QStringLiteral("Per-Line Cycle Estimate Total:"), QString::number(iPerLineTotal)},
         {QStringLiteral("Emulated Cycle Total:"), QString::number(Compiler.iCycles)},
         {QStringLiteral("Compiler:"), QStringLiteral("Lark1 rev 1")},
-        {QStringLiteral("Version:"), Figures.count(QStringLiteral("Version:")) ? Figures.at(QStringLiteral("Version:")) : QString()},
+        {QStringLiteral("Version:"),
+         Figures.count(QStringLiteral("Version:")) ? Figures.at(QStringLiteral("Version:")) : QString()},
         {QStringLiteral("Emulated Cycles:"), QString::number(Compiler.iCycles)},
         {QStringLiteral("Temporary Registers Used:"), QString::number(Compiler.iRegisters)},
         {QStringLiteral("Primary Attributes Used:"), QString::number(Compiler.iAttributes)},
@@ -350,9 +353,11 @@ void TestOrvCheckCli::diagnosticsNameTheirLines_data()
 {
     QTest::addColumn<QString>("File");
     QTest::addColumn<QString>("Diagnostic");
-    QTest::newRow("shader line") << "error.fsh" << "ERROR: 0:7: 'missingScale' : undeclared identifier";
+    QTest::newRow("shader line") << "error.fsh"
+                                 << "ERROR: 0:7: 'missingScale' : undeclared identifier";
     // The vertex shader's code starts after line 8 of the effect file; its line 5 is line 13.
-    QTest::newRow("effect-file line") << "twoshaders.oef" << "ERROR: 0:13: 'undefinedScale' : undeclared identifier";
+    QTest::newRow("effect-file line") << "twoshaders.oef"
+                                      << "ERROR: 0:13: 'undefinedScale' : undeclared identifier";
 }
 
 void TestOrvCheckCli::diagnosticsNameTheirLines()
@@ -387,7 +392,8 @@ void TestOrvCheckCli::unreadableFilesExitWithTwo_data()
     QTest::addColumn<bool>("OthersReported");
     QTest::newRow("missing file") << QStringList{"missing.fsh"} << "missing.fsh" << false;
     QTest::newRow("folder") << QStringList{"."} << "." << false;
-    QTest::newRow("missing among good ones") << QStringList{"clean.fsh", "gone/missing.fsh"} << "gone/missing.fsh" << true;
+    QTest::newRow("missing among good ones")
+        << QStringList{"clean.fsh", "gone/missing.fsh"} << "gone/missing.fsh" << true;
     QTest::newRow("missing before a failing one") << QStringList{"missing.fsh", "error.fsh"} << "missing.fsh" << true;
 }
 
@@ -423,10 +429,12 @@ void TestOrvCheckCli::usageErrorsExitWithTwo_data()
     QTest::newRow("option without its value") << QStringList{"clean.fsh", "--type"} << "Missing value after '--type'";
     QTest::newRow("unknown type name") << QStringList{"--type", "GLSL:ES Pixel Shader", "clean.fsh"}
                                        << "Unknown document type \"GLSL:ES Pixel Shader\"";
-    QTest::newRow("type number that is no type") << QStringList{"--type", "48", "clean.fsh"} << "Unknown document type \"48\"";
+    QTest::newRow("type number that is no type")
+        << QStringList{"--type", "48", "clean.fsh"} << "Unknown document type \"48\"";
     QTest::newRow("missing compiler") << QStringList{"--compiler", "/nonexistent/glslcompiler", "clean.fsh"}
                                       << "no compiler at /nonexistent/glslcompiler";
-    QTest::newRow("compiler that is a folder") << QStringList{"--compiler", "/", "clean.fsh"} << "is not an executable file";
+    QTest::newRow("compiler that is a folder")
+        << QStringList{"--compiler", "/", "clean.fsh"} << "is not an executable file";
 }
 
 void TestOrvCheckCli::usageErrorsExitWithTwo()
@@ -459,8 +467,8 @@ void TestOrvCheckCli::helpAndVersion()
     const SRun Help = RunCheck({QStringLiteral("--help")});
     QCOMPARE(Help.iExit, 0);
     QVERIFY2(Help.Out.startsWith(QStringLiteral("Usage: orvcheck [options] FILE...\n")), qPrintable(Help.Out));
-    for (const char* pOption : {"--compiler", "--type", "--no-profile", "--no-perfsim", "--no-disasm", "--cycles", "--json",
-                                "--version", "GLSL:ES Fragment Shader"})
+    for (const char* pOption : {"--compiler", "--type", "--no-profile", "--no-perfsim", "--no-disasm", "--cycles",
+                                "--json", "--version", "GLSL:ES Fragment Shader"})
         QVERIFY2(Help.Out.contains(QLatin1String(pOption)), pOption);
 
     const SRun Version = RunCheck({QStringLiteral("--version")});
@@ -471,9 +479,11 @@ void TestOrvCheckCli::helpAndVersion()
 
 void TestOrvCheckCli::jsonParsesBack()
 {
-    const QJsonObject Report = RunJson({QStringLiteral("clean.fsh"), QStringLiteral("error.fsh"), QStringLiteral("twoshaders.oef")}, 1);
+    const QJsonObject Report =
+        RunJson({QStringLiteral("clean.fsh"), QStringLiteral("error.fsh"), QStringLiteral("twoshaders.oef")}, 1);
     QCOMPARE(Report.value(QStringLiteral("compiled")).toBool(true), false);
-    QCOMPARE(Report.value(QStringLiteral("compiler")).toObject().value(QStringLiteral("path")).toString(), ReferenceCompiler());
+    QCOMPARE(Report.value(QStringLiteral("compiler")).toObject().value(QStringLiteral("path")).toString(),
+             ReferenceCompiler());
     const QJsonArray Files = Report.value(QStringLiteral("files")).toArray();
     QCOMPARE(Files.size(), 3);
 
@@ -484,7 +494,8 @@ void TestOrvCheckCli::jsonParsesBack()
     QCOMPARE(Clean.value(QStringLiteral("typeValue")).toInt(), 2);
     QCOMPARE(Clean.value(QStringLiteral("status")).toString(), QStringLiteral("success"));
     QCOMPARE(Clean.value(QStringLiteral("compiled")).toBool(), true);
-    const SCompilerFigures Compiler = CompileDirectly(ReadBytes(Fixture(QStringLiteral("clean.fsh"))), QStringLiteral("-f"));
+    const SCompilerFigures Compiler =
+        CompileDirectly(ReadBytes(Fixture(QStringLiteral("clean.fsh"))), QStringLiteral("-f"));
     const QJsonArray Shaders = Clean.value(QStringLiteral("shaders")).toArray();
     QCOMPARE(Shaders.size(), 1);
     const QJsonObject Shader = Shaders.at(0).toObject();
@@ -498,7 +509,8 @@ void TestOrvCheckCli::jsonParsesBack()
     QVERIFY(Shader.value(QStringLiteral("disassembly")).toString().contains(QLatin1Char('\n')));
     std::map<int, int> LineCycles;
     for (const QJsonValue& Entry : Clean.value(QStringLiteral("lineCycles")).toArray())
-        LineCycles[Entry.toObject().value(QStringLiteral("line")).toInt()] = Entry.toObject().value(QStringLiteral("cycles")).toInt();
+        LineCycles[Entry.toObject().value(QStringLiteral("line")).toInt()] =
+            Entry.toObject().value(QStringLiteral("cycles")).toInt();
     QCOMPARE(LineCycles, Compiler.LineCounts);
 
     // The failing shader: the log lines name their line, and nothing compiled.
@@ -507,7 +519,8 @@ void TestOrvCheckCli::jsonParsesBack()
     QCOMPARE(Error.value(QStringLiteral("compiled")).toBool(true), false);
     QCOMPARE(Error.value(QStringLiteral("shaders")).toArray().size(), 0);
     const QJsonArray LogLines = Error.value(QStringLiteral("logLines")).toArray();
-    QCOMPARE(LogLines.at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Fragment Shader: Compile failed."));
+    QCOMPARE(LogLines.at(0).toObject().value(QStringLiteral("text")).toString(),
+             QStringLiteral("Fragment Shader: Compile failed."));
     QVERIFY(!LogLines.at(0).toObject().contains(QStringLiteral("line")));
     const QJsonObject First = LogLines.at(1).toObject();
     QVERIFY(First.value(QStringLiteral("text")).toString().startsWith(QStringLiteral("ERROR: 0:7: 'missingScale'")));
@@ -524,8 +537,9 @@ void TestOrvCheckCli::jsonParsesBack()
     QCOMPARE(Effect.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
     QCOMPARE(Effect.value(QStringLiteral("shaderCount")).toInt(), 2);
     QCOMPARE(Effect.value(QStringLiteral("shaders")).toArray().size(), 1);
-    QCOMPARE(Effect.value(QStringLiteral("shaders")).toArray().at(0).toObject().value(QStringLiteral("name")).toString(),
-             QStringLiteral("Shade"));
+    QCOMPARE(
+        Effect.value(QStringLiteral("shaders")).toArray().at(0).toObject().value(QStringLiteral("name")).toString(),
+        QStringLiteral("Shade"));
     bool bFound = false;
     for (const QJsonValue& Line : Effect.value(QStringLiteral("logLines")).toArray())
         bFound = bFound || Line.toObject().value(QStringLiteral("line")).toInt() == 13;
@@ -576,7 +590,8 @@ void TestOrvCheckCli::cyclesMatchTheProfile_data()
     QTest::addColumn<QString>("File");
     QTest::addColumn<QString>("Shader");
     QTest::newRow("shader") << "clean.fsh" << QString();
-    QTest::newRow("effect file") << "twoshaders.oef" << "Shade";
+    QTest::newRow("effect file") << "twoshaders.oef"
+                                 << "Shade";
     // The editor's text edit holds one kind of line break; so does the listing.
     QTest::newRow("CR LF line ends") << "crlf.fsh" << QString();
 }
@@ -607,7 +622,8 @@ void TestOrvCheckCli::cyclesMatchTheProfile()
     for (int i = 0; i < iListedLines; ++i)
     {
         if (!SourceLines.at(i).isEmpty())
-            QVERIFY2(Listing.contains(QStringLiteral("| ") + SourceLines.at(i) + QLatin1Char('\n')), qPrintable(SourceLines.at(i)));
+            QVERIFY2(Listing.contains(QStringLiteral("| ") + SourceLines.at(i) + QLatin1Char('\n')),
+                     qPrintable(SourceLines.at(i)));
     }
 }
 
@@ -619,9 +635,10 @@ void TestOrvCheckCli::typeCanBeForced_data()
     // Without a precision qualifier a ".glsl" file opens as a GLSL:ES vertex shader, which cannot
     // write gl_FragColor.
     QTest::newRow("detected") << QStringList{"forced.glsl"} << "GLSL:ES Vertex Shader" << 1;
-    QTest::newRow("by name") << QStringList{"--type", "GLSL:ES Fragment Shader", "forced.glsl"} << "GLSL:ES Fragment Shader" << 0;
-    QTest::newRow("by name in another case") << QStringList{"--type", "glsl:es fragment shader", "forced.glsl"}
-                                             << "GLSL:ES Fragment Shader" << 0;
+    QTest::newRow("by name") << QStringList{"--type", "GLSL:ES Fragment Shader", "forced.glsl"}
+                             << "GLSL:ES Fragment Shader" << 0;
+    QTest::newRow("by name in another case")
+        << QStringList{"--type", "glsl:es fragment shader", "forced.glsl"} << "GLSL:ES Fragment Shader" << 0;
     QTest::newRow("by number") << QStringList{"--type", "2", "forced.glsl"} << "GLSL:ES Fragment Shader" << 0;
 }
 
@@ -644,7 +661,8 @@ void TestOrvCheckCli::compilerFollowsTheEditorsPreferences()
 
     // No preference file: the first catalogue compiler beside the program, and no file is made.
     QJsonObject Report = RunJson({QStringLiteral("clean.fsh")}, 0);
-    QCOMPARE(Report.value(QStringLiteral("compiler")).toObject().value(QStringLiteral("path")).toString(), ReferenceCompiler());
+    QCOMPARE(Report.value(QStringLiteral("compiler")).toObject().value(QStringLiteral("path")).toString(),
+             ReferenceCompiler());
     QVERIFY(!QFileInfo::exists(PreferenceFile));
 
     // The editor's selection of another GPU model.
@@ -664,7 +682,9 @@ void TestOrvCheckCli::compilerFollowsTheEditorsPreferences()
     QCOMPARE(ReadBytes(PreferenceFile), Stored);
 
     // --compiler wins over the preference file.
-    Report = RunJson({QStringLiteral("--compiler"), ReferenceCompiler(QStringLiteral("glslcompiler_wren")), QStringLiteral("clean.fsh")}, 0);
+    Report = RunJson({QStringLiteral("--compiler"), ReferenceCompiler(QStringLiteral("glslcompiler_wren")),
+                      QStringLiteral("clean.fsh")},
+                     0);
     QCOMPARE(Report.value(QStringLiteral("compiler")).toObject().value(QStringLiteral("path")).toString(),
              ReferenceCompiler(QStringLiteral("glslcompiler_wren")));
 
@@ -692,7 +712,8 @@ void TestOrvCheckCli::interruptKillsTheCompiler()
     File.close();
     const QString Log = Work.filePath(QStringLiteral("compiler.log"));
 
-    const QStringList TempBefore = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList TempBefore =
+        QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     QProcessEnvironment Env = CheckEnvironment();
     Env.insert(QStringLiteral("ORV_SCRIPTED_LOG"), Log);

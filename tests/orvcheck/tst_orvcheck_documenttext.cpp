@@ -45,10 +45,11 @@ void TestDocumentText::sameTextAsTheEditPanel_data()
     QTest::newRow("UTF-8") << QByteArray("// caf\xc3\xa9\n") << QStringLiteral("// caf\u00e9\n") << false << false;
     QTest::newRow("no valid UTF-8, read as Latin-1")
         << QByteArray("// caf\xe9\r\n") << QStringLiteral("// caf\u00e9\n") << true << true;
-    QTest::newRow("line and paragraph separators")
-        << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9" "c") << QStringLiteral("a\nb\nc") << false << false;
-    QTest::newRow("non-breaking space in UTF-8")
-        << QByteArray("x\xc2\xa0y") << QStringLiteral("x y") << false << false;
+    QTest::newRow("line and paragraph separators") << QByteArray("a\xe2\x80\xa8"
+                                                                 "b\xe2\x80\xa9"
+                                                                 "c")
+                                                   << QStringLiteral("a\nb\nc") << false << false;
+    QTest::newRow("non-breaking space in UTF-8") << QByteArray("x\xc2\xa0y") << QStringLiteral("x y") << false << false;
     QTest::newRow("non-breaking space in Latin-1") << QByteArray("x\xa0y") << QStringLiteral("x y") << true << false;
     QTest::newRow("empty") << QByteArray() << QString() << false << false;
 }

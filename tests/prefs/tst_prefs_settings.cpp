@@ -30,21 +30,28 @@ QStringList KeysInFile(const QString& Wanted)
     QString LastTopKey;
     QString CurrentGroup;
     int iDepth = 0; // plist 1, root dict 2, a group's dict 3
-    while (!Reader.atEnd()) {
+    while (!Reader.atEnd())
+    {
         Reader.readNext();
-        if (Reader.isStartElement()) {
+        if (Reader.isStartElement())
+        {
             ++iDepth;
-            if (Reader.name() == QLatin1String("key")) {
+            if (Reader.name() == QLatin1String("key"))
+            {
                 const QString Key = Reader.readElementText(); // consumes the end tag
                 --iDepth;
                 if (iDepth == 2)
                     LastTopKey = Key;
                 else if (iDepth == 3 && CurrentGroup == Wanted)
                     Keys << Wanted + "/" + Key;
-            } else if (Reader.name() == QLatin1String("dict") && iDepth == 3) {
+            }
+            else if (Reader.name() == QLatin1String("dict") && iDepth == 3)
+            {
                 CurrentGroup = LastTopKey;
             }
-        } else if (Reader.isEndElement()) {
+        }
+        else if (Reader.isEndElement())
+        {
             if (iDepth == 3)
                 CurrentGroup.clear();
             --iDepth;
@@ -164,11 +171,12 @@ void TestPrefsSettings::maskLimitedWrites_data()
     QTest::addColumn<uint>("mask");
     QTest::addColumn<QStringList>("keys");
     QTest::newRow("general: last directory only") << "general" << 8u << QStringList{"General/LastDirectory"};
-    QTest::newRow("general: open last tabs and command") << "general" << 5u
-                                                         << QStringList{"General/OpenLastTabs", "General/CustomCommand"};
+    QTest::newRow("general: open last tabs and command")
+        << "general" << 5u << QStringList{"General/OpenLastTabs", "General/CustomCommand"};
     QTest::newRow("general: nothing") << "general" << 0u << QStringList();
     QTest::newRow("editor: middle mouse only") << "editor" << 64u << QStringList{"Editor/CloseTabsMiddleMouse"};
-    QTest::newRow("editor: colours") << "editor" << 40u << QStringList{"Editor/CursorMatchColour", "Editor/FindResultColour"};
+    QTest::newRow("editor: colours") << "editor" << 40u
+                                     << QStringList{"Editor/CursorMatchColour", "Editor/FindResultColour"};
     QTest::newRow("compiler: auto compile only") << "compiler" << 1u << QStringList{"Compiler/AutoCompile"};
     QTest::newRow("compiler: unused bit 4") << "compiler" << 4u << QStringList();
     QTest::newRow("compiler: outputs") << "compiler" << 112u
@@ -183,7 +191,8 @@ void TestPrefsSettings::maskLimitedWrites()
     SStore Store;
 
     // Every field of the passed record differs from the defaults; only the masked ones may land.
-    if (record == "general") {
+    if (record == "general")
+    {
         Settings::SGeneral New;
         New.bOpenLastTabs = true;
         New.CompileOutputPath = "/elsewhere";
@@ -200,7 +209,9 @@ void TestPrefsSettings::maskLimitedWrites()
         const Settings::SGeneral Read = Settings::LoadGeneral(Reader.Preferences);
         QCOMPARE(Str(Read.LastDirectory), Str(Current.LastDirectory));
         QCOMPARE(Str(Read.CompileOutputPath), Str(Current.CompileOutputPath));
-    } else if (record == "editor") {
+    }
+    else if (record == "editor")
+    {
         Settings::SEditor New;
         New.bTreatTabAsSpace = true;
         New.bPerformCursorMatch = false;
@@ -221,7 +232,9 @@ void TestPrefsSettings::maskLimitedWrites()
         QCOMPARE(Read.bCloseTabsMiddleMouse, Current.bCloseTabsMiddleMouse);
         QCOMPARE(Read.CursorMatchColour, Current.CursorMatchColour);
         QCOMPARE(Read.FindResultColour, Current.FindResultColour);
-    } else {
+    }
+    else
+    {
         Settings::SCompiler New;
         New.bAutoCompile = false;
         New.bShouldFormat = false;
@@ -258,9 +271,10 @@ void TestPrefsSettings::writeOrder()
     Settings::SCompiler Compiler;
     Settings::SaveCompiler(Store.Preferences, Compiler, Settings::eCompilerAll, Compiler);
     QCOMPARE(KeysInFile("Output"), (QStringList{"Output/ShouldFormat", "Output/Error", "Output/Warning"}));
-    QCOMPARE(KeysInFile("Compiler"),
-             (QStringList{"Compiler/GLSLES", "Compiler/TempDirectory", "Compiler/AutoCompile", "Compiler/CompilerSelection"}));
-    QVERIFY(TestFiles::ReadBytes(File()).indexOf("<key>Output</key>") < TestFiles::ReadBytes(File()).indexOf("<key>Compiler</key>"));
+    QCOMPARE(KeysInFile("Compiler"), (QStringList{"Compiler/GLSLES", "Compiler/TempDirectory", "Compiler/AutoCompile",
+                                                  "Compiler/CompilerSelection"}));
+    QVERIFY(TestFiles::ReadBytes(File()).indexOf("<key>Output</key>") <
+            TestFiles::ReadBytes(File()).indexOf("<key>Compiler</key>"));
     Settings::SGeneral General;
     Settings::SaveGeneral(Store.Preferences, General, Settings::eGeneralAll, General);
     QCOMPARE(KeysInFile("General"), (QStringList{"General/OpenLastTabs", "General/CompileOutputPath",
@@ -292,7 +306,8 @@ void TestPrefsSettings::storedValuesRoundTrip()
         General.bOpenLastTabs = true;
         General.CustomCommand = "glslc  -o \"%2\" %1";
         General.LastDirectory = Cstr(QString::fromUtf8("/home/ü/shaders"));
-        Settings::SaveGeneral(Store.Preferences, General, Settings::eGeneralAll & ~Settings::eGeneralCompileOutputPath, General);
+        Settings::SaveGeneral(Store.Preferences, General, Settings::eGeneralAll & ~Settings::eGeneralCompileOutputPath,
+                              General);
         Settings::SEditor Editor;
         Editor.TabSpaceSize = -2; // used as stored, no range check
         Editor.bTreatTabAsSpace = true;
@@ -346,7 +361,8 @@ void TestPrefsSettings::wrongTypesGiveDefaults()
 
 void TestPrefsSettings::damagedFileGivesDefaults()
 {
-    const QByteArray Damaged = Plist("<key>Editor</key><dict><key>TabSpaceSize</key><integer>9</integer>\n<key>Broken</key></dict>");
+    const QByteArray Damaged =
+        Plist("<key>Editor</key><dict><key>TabSpaceSize</key><integer>9</integer>\n<key>Broken</key></dict>");
     QVERIFY(WriteAll(File(), Damaged));
     SStore Store;
     QVERIFY(!Store.bLoaded);

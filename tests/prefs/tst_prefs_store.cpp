@@ -23,14 +23,13 @@ namespace
 {
 const char s_App[] = "TestPrefs";
 
-const QByteArray s_Template =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
-    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-    "<plist version=\"1.0\">\n"
-    "<dict>\n"
-    "</dict>\n"
-    "</plist>\n";
+const QByteArray s_Template = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                              "<plist version=\"1.0\">\n"
+                              "<dict>\n"
+                              "</dict>\n"
+                              "</plist>\n";
 
 const char s_WarningPrefix[] = "..\\..\\..\\..\\Common\\ORVPreferences\\ORVPreferences\n";
 
@@ -57,7 +56,8 @@ QByteArray DataOf(CORVPreferences& Preferences, const char* pKey, int& iResult)
 void ExpectWarnings(const QStringList& Warnings)
 {
     for (const QString& Warning : Warnings)
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(QString::fromLatin1(s_WarningPrefix) + Warning + QLatin1Char('\n')));
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QString::fromLatin1(s_WarningPrefix) + Warning + QLatin1Char('\n')));
 }
 
 struct SLoaded
@@ -195,7 +195,8 @@ void TestPrefsStore::keyPathFormsAddressOneValue()
     CORVPreferences Preferences(s_App, 0);
     QVERIFY(LoadInto(Preferences).bLoaded);
     QCOMPARE(Preferences.SetInt("General/Geometry", 7), int(CORVPreferences::SUCCESS));
-    for (const char* pPath : {"General/Geometry", "General//Geometry", "/General/Geometry", "General/Geometry/"}) {
+    for (const char* pPath : {"General/Geometry", "General//Geometry", "/General/Geometry", "General/Geometry/"})
+    {
         int iValue = 0;
         QCOMPARE(Preferences.GetInt(pPath, iValue), int(CORVPreferences::SUCCESS));
         QCOMPARE(iValue, 7);
@@ -270,21 +271,28 @@ void TestPrefsStore::typeMismatches()
     CORVPreferences Preferences(s_App, 0);
     QVERIFY(LoadInto(Preferences).bLoaded);
 
-    if (reader == "bool") {
+    if (reader == "bool")
+    {
         bool bValue = true;
         QCOMPARE(Preferences.GetBool("V", bValue, true), result);
         QCOMPARE(bValue, result == 0 ? false : true); // a mismatch stores the default
-    } else if (reader == "string") {
+    }
+    else if (reader == "string")
+    {
         CORVTString Value("before");
         QCOMPARE(Preferences.GetString("V", Value), result);
         QCOMPARE(Str(Value), QString("before")); // untouched without a default
         QCOMPARE(Preferences.GetString("V", Value, CORVTString("fallback")), result);
         QCOMPARE(Str(Value), QString("fallback"));
-    } else if (reader == "array") {
+    }
+    else if (reader == "array")
+    {
         CORVTArray<CORVTString> Values;
         QCOMPARE(Preferences.GetArray("V", Values), result);
         QCOMPARE(Items(Values), result == 0 ? QStringList{"a"} : QStringList());
-    } else {
+    }
+    else
+    {
         int iResult = 0;
         const QByteArray Bytes = DataOf(Preferences, "V", iResult);
         QCOMPARE(iResult, result);
@@ -338,15 +346,18 @@ void TestPrefsStore::stringsKeepTheirWhiteSpace()
         CORVPreferences Preferences(s_App, 0);
         QVERIFY(LoadInto(Preferences).bLoaded);
         for (int i = 0; i < Values.size(); ++i)
-            QCOMPARE(Preferences.SetString(CORVTString(QByteArray("S/") + QByteArray::number(i)), CORVTString(Values[i].toUtf8().constData())),
+            QCOMPARE(Preferences.SetString(CORVTString(QByteArray("S/") + QByteArray::number(i)),
+                                           CORVTString(Values[i].toUtf8().constData())),
                      int(CORVPreferences::SUCCESS));
         QVERIFY(Preferences.Save(false));
     }
     CORVPreferences Reloaded(s_App, 0);
     QVERIFY(LoadInto(Reloaded).bLoaded);
-    for (int i = 0; i < Values.size(); ++i) {
+    for (int i = 0; i < Values.size(); ++i)
+    {
         CORVTString Value;
-        QCOMPARE(Reloaded.GetString(CORVTString(QByteArray("S/") + QByteArray::number(i)), Value), int(CORVPreferences::SUCCESS));
+        QCOMPARE(Reloaded.GetString(CORVTString(QByteArray("S/") + QByteArray::number(i)), Value),
+                 int(CORVPreferences::SUCCESS));
         QCOMPARE(Str(Value), Values[i]);
     }
 }
@@ -388,43 +399,54 @@ void TestPrefsStore::repairAndValidation_data()
     const QString NoDict = "WARNING: No <dict> tag found. Tag will be recreated.";
     const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-    QTest::newRow("zero-byte file") << QByteArray() << true << QString() << QStringList{NoDeclaration, NoPlist, NoDict} << -1;
-    QTest::newRow("white space only") << QByteArray(" \n\n ") << true << QString() << QStringList{NoDeclaration, NoPlist, NoDict} << -1;
-    QTest::newRow("no declaration") << QByteArray("<plist><dict><key>A</key><integer>3</integer></dict></plist>") << true
-                                    << QString() << QStringList{NoDeclaration} << 3;
-    QTest::newRow("root without dict") << Declaration + "<plist version=\"1.0\"/>\n" << true << QString()
-                                       << QStringList{NoDict} << -1;
-    QTest::newRow("root is not plist") << Declaration + "<settings><dict><key>A</key><integer>4</integer></dict></settings>\n"
+    QTest::newRow("zero-byte file") << QByteArray() << true << QString() << QStringList{NoDeclaration, NoPlist, NoDict}
+                                    << -1;
+    QTest::newRow("white space only") << QByteArray(" \n\n ") << true << QString()
+                                      << QStringList{NoDeclaration, NoPlist, NoDict} << -1;
+    QTest::newRow("no declaration") << QByteArray("<plist><dict><key>A</key><integer>3</integer></dict></plist>")
+                                    << true << QString() << QStringList{NoDeclaration} << 3;
+    QTest::newRow("root without dict") << Declaration + "<plist version=\"1.0\"/>\n"
+                                       << true << QString() << QStringList{NoDict} << -1;
+    QTest::newRow("root is not plist") << Declaration +
+                                              "<settings><dict><key>A</key><integer>4</integer></dict></settings>\n"
                                        << true << QString() << QStringList() << 4;
     QTest::newRow("key as last element") << Plist("<key>A</key><integer>1</integer>\n<key>B</key>") << false
                                          << "ERROR: Key missing value!" << QStringList() << -1;
-    QTest::newRow("value without key on line 4") << Plist("<string>x</string>") << false
-                                                 << "ERROR: Missing <key> tag on line: 4\n" << QStringList() << -1;
+    QTest::newRow("value without key on line 4")
+        << Plist("<string>x</string>") << false << "ERROR: Missing <key> tag on line: 4\n"
+        << QStringList() << -1;
     QTest::newRow("key followed by key") << Plist("<key>A</key>\n<key>B</key><string>x</string>") << false
-                                         << "ERROR: Key missing value on line: 5\n" << QStringList() << -1;
-    QTest::newRow("key inside array") << Plist("<key>A</key>\n<array>\n<string>x</string>\n<key>y</key>\n</array>") << false
-                                      << "ERROR: Array elements cannot contain a <key> tag! Line: 7\n" << QStringList() << -1;
+                                         << "ERROR: Key missing value on line: 5\n"
+                                         << QStringList() << -1;
+    QTest::newRow("key inside array") << Plist("<key>A</key>\n<array>\n<string>x</string>\n<key>y</key>\n</array>")
+                                      << false << "ERROR: Array elements cannot contain a <key> tag! Line: 7\n"
+                                      << QStringList() << -1;
     QTest::newRow("error in nested dict") << Plist("<key>G</key>\n<dict>\n<integer>1</integer>\n</dict>") << false
-                                          << "ERROR: Missing <key> tag on line: 6\n" << QStringList() << -1;
-    QTest::newRow("truncated after a complete pair") << Declaration + "<plist version=\"1.0\">\n<dict>\n<key>A</key><integer>5</integer>\n"
-                                                     << true << QString() << QStringList() << 5;
+                                          << "ERROR: Missing <key> tag on line: 6\n"
+                                          << QStringList() << -1;
+    QTest::newRow("truncated after a complete pair")
+        << Declaration + "<plist version=\"1.0\">\n<dict>\n<key>A</key><integer>5</integer>\n"
+        << true << QString() << QStringList() << 5;
     QTest::newRow("truncated inside a key")
         << Declaration + "<plist version=\"1.0\">\n<dict>\n<key>A</key><integer>5</integer>\n<key>B</ke" << false
         << "ERROR: Key missing value![5:7]: Error reading end tag." << QStringList() << -1;
-    QTest::newRow("NUL byte ends the text") << Plist("<key>A</key><integer>6</integer>\n" + QByteArray(1, '\0') + "<key>B</key><integer>7</integer>")
-                                            << true << QString() << QStringList() << 6;
+    QTest::newRow("NUL byte ends the text")
+        << Plist("<key>A</key><integer>6</integer>\n" + QByteArray(1, '\0') + "<key>B</key><integer>7</integer>")
+        << true << QString() << QStringList() << 6;
     // The stray lead byte swallows the "<" of "</string>": what TinyXML read would print differently
     // on every save, so the file is refused rather than drifting further with each one.
-    QTest::newRow("invalid UTF-8 in a value") << Plist("<key>A</key><integer>8</integer><key>S</key><string>\xC3\x28\xFF\xEF</string>")
-                                              << false << "ERROR: The file holds markup that would not read back after a save\n"
-                                              << QStringList() << -1;
-    QTest::newRow("invalid UTF-8 at the end") << Plist("<key>A</key><integer>9</integer>") + "\xEF" << true << QString()
-                                              << QStringList() << 9;
-    QTest::newRow("deep nesting") << Declaration + "<plist><dict><key>A</key>" + QByteArray("<dict>").repeated(200000) << false
-                                  << "ERROR: Elements nested too deeply on line: 2\n" << QStringList() << -1;
+    QTest::newRow("invalid UTF-8 in a value")
+        << Plist("<key>A</key><integer>8</integer><key>S</key><string>\xC3\x28\xFF\xEF</string>") << false
+        << "ERROR: The file holds markup that would not read back after a save\n"
+        << QStringList() << -1;
+    QTest::newRow("invalid UTF-8 at the end")
+        << Plist("<key>A</key><integer>9</integer>") + "\xEF" << true << QString() << QStringList() << 9;
+    QTest::newRow("deep nesting") << Declaration + "<plist><dict><key>A</key>" + QByteArray("<dict>").repeated(200000)
+                                  << false << "ERROR: Elements nested too deeply on line: 2\n"
+                                  << QStringList() << -1;
     QTest::newRow("deep nesting in one line of empty tags stays fine")
-        << Plist("<key>A</key><integer>2</integer>" + QByteArray("<key>E</key><array/>").repeated(1000)) << true << QString()
-        << QStringList() << 2;
+        << Plist("<key>A</key><integer>2</integer>" + QByteArray("<key>E</key><array/>").repeated(1000)) << true
+        << QString() << QStringList() << 2;
 }
 
 void TestPrefsStore::repairAndValidation()
@@ -448,7 +470,8 @@ void TestPrefsStore::repairAndValidation()
     QCOMPARE(iValue, valueOfA);
     QCOMPARE(TestFiles::ReadBytes(FileOf(s_App)), content);
 
-    if (loaded) {
+    if (loaded)
+    {
         // A repaired document is written whole on the next save and loads cleanly afterwards.
         QCOMPARE(Preferences.SetInt("Z", 1), int(CORVPreferences::SUCCESS));
         QVERIFY(Preferences.Save(false));
@@ -476,12 +499,17 @@ void TestPrefsStore::failedLoadUsesDefaultsAndKeepsFile()
     const QString Path = FileOf(s_App);
     const QByteArray Damaged = Plist("<key>A</key><integer>1</integer>\n<key>B</key>");
     QString Expected = "ERROR: Failed to open filed, or write temporary file!";
-    if (obstacle == "content") {
+    if (obstacle == "content")
+    {
         QVERIFY(WriteAll(Path, Damaged));
         Expected = "ERROR: Key missing value!";
-    } else if (obstacle == "folder") {
+    }
+    else if (obstacle == "folder")
+    {
         QVERIFY(QDir().mkpath(Path));
-    } else {
+    }
+    else
+    {
         QVERIFY(WriteAll(CORVPreferencesLinux::FolderPath(0) + ".x", "x"));
         QVERIFY(QFile::rename(CORVPreferencesLinux::FolderPath(0) + ".x", CORVPreferencesLinux::FolderPath(0)));
     }
@@ -512,7 +540,8 @@ void TestPrefsStore::failedLoadUsesDefaultsAndKeepsFile()
 
 void TestPrefsStore::recreatedDictionaryKeepsForeignContent()
 {
-    const QByteArray Content = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<array><string>old</string></array>\n</plist>\n";
+    const QByteArray Content =
+        "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<array><string>old</string></array>\n</plist>\n";
     QVERIFY(WriteAll(FileOf(s_App), Content));
     ExpectWarnings({"WARNING: No <dict> tag found. Tag will be recreated."});
     CORVPreferences Preferences(s_App, 0);
@@ -521,7 +550,8 @@ void TestPrefsStore::recreatedDictionaryKeepsForeignContent()
     QVERIFY(Preferences.Save(false));
 
     const QByteArray Saved = TestFiles::ReadBytes(FileOf(s_App));
-    QVERIFY2(Saved.indexOf("<dict>") < Saved.indexOf("<array>") && Saved.contains("<string>old</string>"), Saved.constData());
+    QVERIFY2(Saved.indexOf("<dict>") < Saved.indexOf("<array>") && Saved.contains("<string>old</string>"),
+             Saved.constData());
     CORVPreferences Again(s_App, 0);
     QVERIFY(LoadInto(Again).bLoaded);
     CORVTString Value;
@@ -551,11 +581,15 @@ void TestPrefsStore::textThatIsNotUtf8IsNeverWritten_data()
     QTest::addColumn<int>("result");
     // A lone Latin-1 byte is a UTF-8 lead byte: written as it is, it would swallow the "<" of the
     // closing tag and every later entry on the next load.
-    QTest::newRow("Latin-1 value") << QByteArray("S/Name") << QByteArray("caf\xE9") << int(CORVPreferences::INCORRECT_TYPE);
-    QTest::newRow("truncated sequence") << QByteArray("S/Name") << QByteArray("\xC3") << int(CORVPreferences::INCORRECT_TYPE);
-    QTest::newRow("surrogate") << QByteArray("S/Name") << QByteArray("\xED\xA0\x80") << int(CORVPreferences::INCORRECT_TYPE);
+    QTest::newRow("Latin-1 value") << QByteArray("S/Name") << QByteArray("caf\xE9")
+                                   << int(CORVPreferences::INCORRECT_TYPE);
+    QTest::newRow("truncated sequence") << QByteArray("S/Name") << QByteArray("\xC3")
+                                        << int(CORVPreferences::INCORRECT_TYPE);
+    QTest::newRow("surrogate") << QByteArray("S/Name") << QByteArray("\xED\xA0\x80")
+                               << int(CORVPreferences::INCORRECT_TYPE);
     QTest::newRow("Latin-1 key") << QByteArray("S/N\xE9") << QByteArray("value") << int(CORVPreferences::INVALID_KEY);
-    QTest::newRow("UTF-8 is written") << QByteArray("S/Name") << QByteArray("caf\xC3\xA9 \xE2\x9C\x93") << int(CORVPreferences::SUCCESS);
+    QTest::newRow("UTF-8 is written") << QByteArray("S/Name") << QByteArray("caf\xC3\xA9 \xE2\x9C\x93")
+                                      << int(CORVPreferences::SUCCESS);
 }
 
 void TestPrefsStore::textThatIsNotUtf8IsNeverWritten()
@@ -596,7 +630,8 @@ void TestPrefsStore::binaryEncoding()
         Bytes.append(static_cast<char>(i * 7));
     CORVPreferences Preferences(s_App, 0);
     QVERIFY(LoadInto(Preferences).bLoaded);
-    QCOMPARE(Preferences.SetData("Bin", Bytes.constData(), static_cast<unsigned int>(Bytes.size())), int(CORVPreferences::SUCCESS));
+    QCOMPARE(Preferences.SetData("Bin", Bytes.constData(), static_cast<unsigned int>(Bytes.size())),
+             int(CORVPreferences::SUCCESS));
     QVERIFY(Preferences.Save(false));
 
     // Standard alphabet with padding, a line feed after every 72 characters and one at the end
@@ -607,11 +642,13 @@ void TestPrefsStore::binaryEncoding()
     QVERIFY2(Saved.contains(Expected), Saved.constData());
 
     // Round trips of sizes around the encoder's block of 65536 bytes.
-    for (int iSize : {1, 2, 3, 65535, 65536, 65537, 200000}) {
+    for (int iSize : {1, 2, 3, 65535, 65536, 65537, 200000})
+    {
         QByteArray Data(iSize, Qt::Uninitialized);
         for (int i = 0; i < iSize; ++i)
             Data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-        QCOMPARE(Preferences.SetData("Round", Data.constData(), static_cast<unsigned int>(iSize)), int(CORVPreferences::SUCCESS));
+        QCOMPARE(Preferences.SetData("Round", Data.constData(), static_cast<unsigned int>(iSize)),
+                 int(CORVPreferences::SUCCESS));
         QVERIFY(Preferences.Save(false));
         CORVPreferences Reader(s_App, 0);
         QVERIFY(LoadInto(Reader).bLoaded);
@@ -650,17 +687,19 @@ void TestPrefsStore::binaryDecoding()
 
 void TestPrefsStore::remove_data()
 {
-    QTest::addColumn<QStringList>("keys");    // written before the removal
+    QTest::addColumn<QStringList>("keys"); // written before the removal
     QTest::addColumn<QString>("removed");
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("remaining"); // paths that still exist afterwards
     QTest::addColumn<QStringList>("gone");
-    QTest::newRow("last key of a group") << QStringList{"A/B"} << "A/B" << 0 << QStringList() << QStringList{"A/B", "A"};
-    QTest::newRow("one of two keys") << QStringList{"A/B", "A/C"} << "A/B" << 0 << QStringList{"A/C", "A"} << QStringList{"A/B"};
+    QTest::newRow("last key of a group") << QStringList{"A/B"} << "A/B" << 0 << QStringList()
+                                         << QStringList{"A/B", "A"};
+    QTest::newRow("one of two keys") << QStringList{"A/B", "A/C"} << "A/B" << 0 << QStringList{"A/C", "A"}
+                                     << QStringList{"A/B"};
     QTest::newRow("emptied chain") << QStringList{"A/B/C", "D"} << "A/B/C" << 0 << QStringList{"D"}
                                    << QStringList{"A/B/C", "A/B", "A"};
-    QTest::newRow("chain stops at a filled level") << QStringList{"A/B/C", "A/E"} << "A/B/C" << 0 << QStringList{"A", "A/E"}
-                                                   << QStringList{"A/B"};
+    QTest::newRow("chain stops at a filled level")
+        << QStringList{"A/B/C", "A/E"} << "A/B/C" << 0 << QStringList{"A", "A/E"} << QStringList{"A/B"};
     QTest::newRow("top-level key") << QStringList{"T", "U"} << "T" << 0 << QStringList{"U"} << QStringList{"T"};
     QTest::newRow("missing key") << QStringList{"A/B"} << "A/X" << 1 << QStringList{"A/B"} << QStringList();
 }
@@ -704,7 +743,8 @@ void TestPrefsStore::saveWritesOnlyWhenModifiedOrForced()
     QVERIFY(Preferences.Save(true));
     const QByteArray Forced = TestFiles::ReadBytes(FileOf(s_App));
     QVERIFY(Forced != s_Template);
-    QVERIFY2(Forced.startsWith("<?xml") && Forced.contains("<plist version=\"1.0\">") && Forced.contains("<dict />"), Forced.constData());
+    QVERIFY2(Forced.startsWith("<?xml") && Forced.contains("<plist version=\"1.0\">") && Forced.contains("<dict />"),
+             Forced.constData());
     QVERIFY(!QFileInfo::exists(FileOf(s_App) + ".tmp"));
 
     CORVPreferences Unloaded(s_App, 0);
@@ -772,7 +812,8 @@ void TestPrefsStore::diskFullSaveKeepsFileAndModifiedFlag()
     {
         CORVPreferences Preferences(s_App, 0);
         QVERIFY(LoadInto(Preferences).bLoaded);
-        QCOMPARE(Preferences.SetString("Old", "a value that makes the file longer than the limit below"), int(CORVPreferences::SUCCESS));
+        QCOMPARE(Preferences.SetString("Old", "a value that makes the file longer than the limit below"),
+                 int(CORVPreferences::SUCCESS));
         QVERIFY(Preferences.Save(false));
     }
     const QByteArray Before = TestFiles::ReadBytes(Path);
@@ -782,7 +823,8 @@ void TestPrefsStore::diskFullSaveKeepsFileAndModifiedFlag()
     // says which expectation failed there.
     const pid_t Child = ::fork();
     QVERIFY(Child >= 0);
-    if (Child == 0) {
+    if (Child == 0)
+    {
         ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit Limit = {300, 300};
         ::setrlimit(RLIMIT_FSIZE, &Limit);
@@ -873,7 +915,8 @@ bool RunPython(const QString& Script, const QString& Path, QString& Output)
     QProcess Process;
     Process.setProcessChannelMode(QProcess::MergedChannels);
     Process.start(Python(), {"-c", Script, Path});
-    if (!Process.waitForFinished(60000)) {
+    if (!Process.waitForFinished(60000))
+    {
         Process.kill();
         Process.waitForFinished();
         Output = "python3 did not finish";
@@ -894,13 +937,16 @@ void TestPrefsStore::plistlibReadsOurFile()
     {
         CORVPreferences Preferences(s_App, 0);
         QVERIFY(LoadInto(Preferences).bLoaded);
-        QCOMPARE(Preferences.SetString("Text", "  Grüße & <tags> \"quoted\"\nsecond line"), int(CORVPreferences::SUCCESS));
+        QCOMPARE(Preferences.SetString("Text", "  Grüße & <tags> \"quoted\"\nsecond line"),
+                 int(CORVPreferences::SUCCESS));
         QCOMPARE(Preferences.SetInt("Number", -65536), int(CORVPreferences::SUCCESS));
         QCOMPARE(Preferences.SetBool("Yes", true), int(CORVPreferences::SUCCESS));
         QCOMPARE(Preferences.SetBool("No", false), int(CORVPreferences::SUCCESS));
-        QCOMPARE(Preferences.SetArray("Nested/Deeper/List", ArrayOf({"/home/a.frag", "b c"})), int(CORVPreferences::SUCCESS));
+        QCOMPARE(Preferences.SetArray("Nested/Deeper/List", ArrayOf({"/home/a.frag", "b c"})),
+                 int(CORVPreferences::SUCCESS));
         QCOMPARE(Preferences.SetInt("Nested/Count", 2), int(CORVPreferences::SUCCESS));
-        QCOMPARE(Preferences.SetData("Blob", Binary.constData(), static_cast<unsigned int>(Binary.size())), int(CORVPreferences::SUCCESS));
+        QCOMPARE(Preferences.SetData("Blob", Binary.constData(), static_cast<unsigned int>(Binary.size())),
+                 int(CORVPreferences::SUCCESS));
         QVERIFY(Preferences.Save(false));
     }
     const QString Script = QStringLiteral(

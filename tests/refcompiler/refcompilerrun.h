@@ -6,10 +6,11 @@
 #include <QString>
 #include <QStringList>
 
-struct RefCompilerRun {
-    bool finished = false;      // ended on its own, not by a signal or a time-out
+struct RefCompilerRun
+{
+    bool finished = false; // ended on its own, not by a signal or a time-out
     int exitCode = -1;
-    QString output;             // standard output and standard error, merged
+    QString output; // standard output and standard error, merged
     bool hasProf = false;
     bool hasDisasm = false;
     QString prof;
@@ -19,7 +20,7 @@ struct RefCompilerRun {
     QMap<int, int> ProfileLines() const;
     int PellInstructions() const;
     // The figure after one statistics label of the performance estimate, -1 when absent.
-    int Statistic(const QString &label) const;
+    int Statistic(const QString& label) const;
     // "ERROR:LINE" / "WARNING:LINE" of every diagnostic line, in order.
     QStringList Diagnostics() const;
 };
@@ -32,10 +33,10 @@ inline const QString kTemporaries = QStringLiteral("Temporary registers used:   
 inline const QString kAttributes = QStringLiteral("Primary attributes used:    ");
 inline const QString kTextureReads = QStringLiteral("Non-dependent texture reads:");
 
-QString RefCompilerPath(const QString &name = QStringLiteral("glslcompiler_lark1"));
-QString FixturePath(const QString &name);
+QString RefCompilerPath(const QString& name = QStringLiteral("glslcompiler_lark1"));
+QString FixturePath(const QString& name);
 
 // Runs the compiler with the arguments; reads outputBase + ".prof" and ".disasm" when given.
-RefCompilerRun RunRefCompiler(const QString &program, const QStringList &arguments,
-                              const QString &outputBase = QString(),
-                              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+RefCompilerRun RunRefCompiler(const QString& program, const QStringList& arguments,
+                              const QString& outputBase = QString(),
+                              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());

@@ -9,9 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
-struct BannerReading {
+struct BannerReading
+{
     QString coreRevision = QStringLiteral("Unknown");
     QString version = QStringLiteral("Unknown");
     int pattern = 0;
@@ -20,29 +22,36 @@ struct BannerReading {
 };
 
 // Reads a banner with the patterns the editor's probe uses, in the probe's order.
-BannerReading ReadBanner(const QString &banner)
+BannerReading ReadBanner(const QString& banner)
 {
     const auto options = QRegularExpression::DotMatchesEverythingOption;
     const QRegularExpression patterns[] = {
-        QRegularExpression(QStringLiteral("ORV OpenCL ([0-9.]+) (.*) compiler. Version .* ([A-Za-z0-9._]+)@(\\d+)"), options),
+        QRegularExpression(QStringLiteral("ORV OpenCL ([0-9.]+) (.*) compiler. Version .* ([A-Za-z0-9._]+)@(\\d+)"),
+                           options),
         QRegularExpression(QStringLiteral(".* for (\\w+). Version ([A-Za-z0-9._]+)@(\\d+)"), options),
         QRegularExpression(QStringLiteral(".* for (\\w+) rev (\\d+).* larkddk ([A-Za-z0-9._]+)@(\\d+)"), options),
         QRegularExpression(QStringLiteral(".* for (\\w+) rev (\\d+).* larkddk \\d+ ([A-Za-z0-9._]+)@(\\d+)"), options),
         QRegularExpression(QStringLiteral(".* for (\\w+) rev (\\d+).* Version ([0-9.]*).*"), options),
     };
     BannerReading reading;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
+    {
         const QRegularExpressionMatch m = patterns[i].match(banner);
         if (!m.hasMatch())
             continue;
         reading.pattern = i + 1;
-        if (i == 1) {
+        if (i == 1)
+        {
             reading.coreRevision = m.captured(1);
             reading.version = m.captured(2) + QLatin1Char('@') + m.captured(3);
-        } else if (i == 4) {
+        }
+        else if (i == 4)
+        {
             reading.coreRevision = m.captured(1) + QStringLiteral(" rev ") + m.captured(2);
             reading.version = m.captured(3);
-        } else {
+        }
+        else
+        {
             reading.coreRevision = m.captured(1) + QLatin1Char(' ') + m.captured(2);
             reading.version = m.captured(3) + QLatin1Char('@') + m.captured(4);
         }
@@ -50,10 +59,12 @@ BannerReading ReadBanner(const QString &banner)
     }
     const int header = banner.indexOf(QStringLiteral("OPTIONS are:"));
     reading.hasHeader = header >= 0;
-    if (header >= 0) {
+    if (header >= 0)
+    {
         static const QRegularExpression option(QStringLiteral(" -(\\w+) "));
         int from = header + 12;
-        for (;;) {
+        for (;;)
+        {
             const QRegularExpressionMatch m = option.match(banner, from);
             if (!m.hasMatch())
                 break;
@@ -64,7 +75,7 @@ BannerReading ReadBanner(const QString &banner)
     return reading;
 }
 
-int SourceLineCount(const QString &fixture)
+int SourceLineCount(const QString& fixture)
 {
     QFile file(FixturePath(fixture));
     if (!file.open(QIODevice::ReadOnly))
@@ -74,12 +85,13 @@ int SourceLineCount(const QString &fixture)
 
 } // namespace
 
-class TestRefCompiler : public QObject {
+class TestRefCompiler : public QObject
+{
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-    QString Base(const QString &name) const { return m_dir.filePath(name); }
+    QString Base(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
     void initTestCase()
@@ -93,10 +105,18 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("coreRevision");
         QTest::addColumn<QString>("model");
-        QTest::newRow("lark1") << "glslcompiler_lark1" << "Lark1 rev 1" << "Orvane Lark 1";
-        QTest::newRow("lark2") << "glslcompiler_lark2" << "Lark2 rev 2" << "Orvane Lark 2";
-        QTest::newRow("lark3") << "glslcompiler_lark3" << "Lark3 rev 3" << "Orvane Lark 3";
-        QTest::newRow("wren") << "glslcompiler_wren" << "Wren rev 1" << "Orvane Wren";
+        QTest::newRow("lark1") << "glslcompiler_lark1"
+                               << "Lark1 rev 1"
+                               << "Orvane Lark 1";
+        QTest::newRow("lark2") << "glslcompiler_lark2"
+                               << "Lark2 rev 2"
+                               << "Orvane Lark 2";
+        QTest::newRow("lark3") << "glslcompiler_lark3"
+                               << "Lark3 rev 3"
+                               << "Orvane Lark 3";
+        QTest::newRow("wren") << "glslcompiler_wren"
+                              << "Wren rev 1"
+                              << "Orvane Wren";
     }
 
     void banner()
@@ -131,27 +151,33 @@ private slots:
         QTest::addColumn<QString>("disasmMarker");
 
         QTest::newRow("es100 fragment, varying and computed texture coordinates")
-            << "es100_texture.frag" << "-f" << true << QStringList() << false << 1 << 1 << "function main:";
-        QTest::newRow("es100 vertex") << "es100_plain.vert" << "-v" << true << QStringList() << false << 2 << 0
-                                      << "function main:";
+            << "es100_texture.frag"
+            << "-f" << true << QStringList() << false << 1 << 1 << "function main:";
+        QTest::newRow("es100 vertex") << "es100_plain.vert"
+                                      << "-v" << true << QStringList() << false << 2 << 0 << "function main:";
         QTest::newRow("es300 fragment with loop and branch")
-            << "es300_branch.frag" << "-f" << true << QStringList() << true << 1 << 0 << "loop 4 times";
+            << "es300_branch.frag"
+            << "-f" << true << QStringList() << true << 1 << 0 << "loop 4 times";
         QTest::newRow("es300 fragment with while, switch, discard and a call")
-            << "es300_control.frag" << "-f" << true << QStringList() << true << 1 << 1 << "case 1, case 2:";
-        QTest::newRow("es300 vertex") << "es300_plain.vert" << "-v" << true << QStringList() << false << 2 << 0
-                                      << "function main:";
-        QTest::newRow("desktop 330 fragment as SPIR-V")
-            << "glsl330_texture.frag" << "-f" << true << QStringList() << false << 1 << 1 << "OpLine";
+            << "es300_control.frag"
+            << "-f" << true << QStringList() << true << 1 << 1 << "case 1, case 2:";
+        QTest::newRow("es300 vertex") << "es300_plain.vert"
+                                      << "-v" << true << QStringList() << false << 2 << 0 << "function main:";
+        QTest::newRow("desktop 330 fragment as SPIR-V") << "glsl330_texture.frag"
+                                                        << "-f" << true << QStringList() << false << 1 << 1 << "OpLine";
         QTest::newRow("desktop 330 with a warning, compiled once for SPIR-V")
-            << "glsl330_warning.frag" << "-f" << true << QStringList({"WARNING:9"}) << false << 0 << 0 << "OpLine";
-        QTest::newRow("desktop 330 error") << "glsl330_error.frag" << "-f" << false << QStringList({"ERROR:5"})
-                                           << false << 0 << 0 << QString();
-        QTest::newRow("warning kept on its line") << "warning.frag" << "-f" << true << QStringList({"WARNING:2"})
-                                                  << false << 1 << 0 << "function main:";
-        QTest::newRow("undeclared name") << "error_undeclared.frag" << "-f" << false << QStringList({"ERROR:6"})
-                                         << false << 0 << 0 << QString();
+            << "glsl330_warning.frag"
+            << "-f" << true << QStringList({"WARNING:9"}) << false << 0 << 0 << "OpLine";
+        QTest::newRow("desktop 330 error") << "glsl330_error.frag"
+                                           << "-f" << false << QStringList({"ERROR:5"}) << false << 0 << 0 << QString();
+        QTest::newRow("warning kept on its line")
+            << "warning.frag"
+            << "-f" << true << QStringList({"WARNING:2"}) << false << 1 << 0 << "function main:";
+        QTest::newRow("undeclared name") << "error_undeclared.frag"
+                                         << "-f" << false << QStringList({"ERROR:6"}) << false << 0 << 0 << QString();
         QTest::newRow("type mismatch in a vertex shader")
-            << "error_type.vert" << "-v" << false << QStringList({"ERROR:6"}) << false << 0 << 0 << QString();
+            << "error_type.vert"
+            << "-v" << false << QStringList({"ERROR:6"}) << false << 0 << 0 << QString();
     }
 
     void compile()
@@ -176,7 +202,8 @@ private slots:
         QCOMPARE(run.Diagnostics(), diagnostics);
         QCOMPARE(run.exitCode == 0, success);
 
-        if (!success) {
+        if (!success)
+        {
             QVERIFY(!run.hasProf);
             QVERIFY(!run.hasDisasm);
             QVERIFY(!run.output.contains(QStringLiteral("Performance estimate")));
@@ -188,7 +215,8 @@ private slots:
         QVERIFY(!lines.isEmpty());
         const int lastLine = SourceLineCount(fixture);
         int sum = 0;
-        for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+        {
             QVERIFY2(it.key() >= 1 && it.key() <= lastLine, qPrintable(run.prof));
             QVERIFY(it.value() > 0);
             sum += it.value();
@@ -196,14 +224,17 @@ private slots:
         QVERIFY(run.PellInstructions() > 0);
 
         QVERIFY(run.output.contains(QStringLiteral("Performance estimate")));
-        if (branches) {
+        if (branches)
+        {
             QCOMPARE(run.Statistic(kCycle), -1);
             const int average = run.Statistic(kAverage);
             const int worst = run.Statistic(kWorst);
             QVERIFY(average > 0);
             QVERIFY(average <= worst);
             QVERIFY(worst <= sum);
-        } else {
+        }
+        else
+        {
             QCOMPARE(run.Statistic(kAverage), -1);
             QCOMPARE(run.Statistic(kCycle), sum);
         }
@@ -221,10 +252,14 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("profile");
         QTest::addColumn<int>("cycles");
-        QTest::newRow("lark1, scalar") << "glslcompiler_lark1" << "7:8 8:10 9:8" << 26;
-        QTest::newRow("lark2, vec4") << "glslcompiler_lark2" << "7:6 8:7 9:2" << 15;
-        QTest::newRow("lark3, vec4, fast sampler") << "glslcompiler_lark3" << "7:4 8:5 9:2" << 11;
-        QTest::newRow("wren, vec2") << "glslcompiler_wren" << "7:12 8:14 9:8" << 34;
+        QTest::newRow("lark1, scalar") << "glslcompiler_lark1"
+                                       << "7:8 8:10 9:8" << 26;
+        QTest::newRow("lark2, vec4") << "glslcompiler_lark2"
+                                     << "7:6 8:7 9:2" << 15;
+        QTest::newRow("lark3, vec4, fast sampler") << "glslcompiler_lark3"
+                                                   << "7:4 8:5 9:2" << 11;
+        QTest::newRow("wren, vec2") << "glslcompiler_wren"
+                                    << "7:12 8:14 9:8" << 34;
     }
 
     void costTables()
@@ -289,8 +324,8 @@ private slots:
         QTest::newRow("profile") << QStringList({"-f", "-profile"}) << true << false << false << true;
         QTest::newRow("disasm") << QStringList({"-f", "-disasm"}) << false << true << false << true;
         QTest::newRow("perfsim") << QStringList({"-f", "-perfsim"}) << false << false << true << true;
-        QTest::newRow("nowarn drops warnings") << QStringList({"-f", "-nowarn", "-profile"}) << true << false << false
-                                               << false;
+        QTest::newRow("nowarn drops warnings")
+            << QStringList({"-f", "-nowarn", "-profile"}) << true << false << false << false;
         QTest::newRow("switch order does not matter")
             << QStringList({"-disasm", "-nowarn", "-f", "-perfsim"}) << false << true << true << false;
     }
@@ -320,7 +355,8 @@ private slots:
         const QString frag = FixturePath("es100_texture.frag");
         QTest::newRow("missing input") << QStringList({m_dir.filePath("absent.frag"), m_dir.filePath("o"), "-f"})
                                        << "Cannot read the input file";
-        QTest::newRow("input is a folder") << QStringList({m_dir.path(), m_dir.filePath("o"), "-f"}) << "is a directory";
+        QTest::newRow("input is a folder")
+            << QStringList({m_dir.path(), m_dir.filePath("o"), "-f"}) << "is a directory";
         QTest::newRow("unknown switch") << QStringList({frag, m_dir.filePath("o"), "-f", "-fast"})
                                         << "Unknown switch \"-fast\"";
         QTest::newRow("both stages") << QStringList({frag, m_dir.filePath("o"), "-f", "-v"}) << "Both -v and -f";

@@ -15,14 +15,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
-QString Fixture(const QString &name)
+QString Fixture(const QString& name)
 {
     return TestFiles::ReadUtf8(FixturePath(name));
 }
 
-struct Delivered {
+struct Delivered
+{
     QString output;
     SCompileResult result;
     CORVTArray<int> lineCycles;
@@ -30,14 +32,15 @@ struct Delivered {
 
 } // namespace
 
-class TestRefCompilerEditor : public QObject {
+class TestRefCompilerEditor : public QObject
+{
     Q_OBJECT
 
 private:
-    CShaderEditController *m_pController = nullptr;
+    CShaderEditController* m_pController = nullptr;
 
     // Compiles as a panel does after an edit and waits for the three results the views take.
-    bool Compile(const QString &text, EShaderDocType eType, Delivered &delivered)
+    bool Compile(const QString& text, EShaderDocType eType, Delivered& delivered)
     {
         const CORVTHash panel = MakePanelID(QStringLiteral("refcompiler test"));
         QSignalSpy output(m_pController, &CShaderEditController::CompileOutputChanged);
@@ -53,20 +56,15 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_pController = new CShaderEditController;
-    }
+    void initTestCase() { m_pController = new CShaderEditController; }
 
-    void cleanupTestCase()
-    {
-        delete m_pController;
-    }
+    void cleanupTestCase() { delete m_pController; }
 
     void defaultSelectionIsTheReferenceCompiler()
     {
         QCOMPARE(m_pController->GetCompilerSettings().CompilerSelection, 0);
-        QVERIFY(QString::fromUtf8(m_pController->GetCompilerPath().c_str()).endsWith(QStringLiteral("/glslcompiler_lark1")));
+        QVERIFY(QString::fromUtf8(m_pController->GetCompilerPath().c_str())
+                    .endsWith(QStringLiteral("/glslcompiler_lark1")));
         // Profile, performance simulation and disassembly are announced, so the assembly dock shows.
         QCOMPARE(m_pController->GetSupportedCompilerFlags(),
                  uint(eCompileFlagProfile | eCompileFlagPerfSim | eCompileFlagDisasm));
@@ -78,7 +76,8 @@ private slots:
         QVERIFY(!text.isEmpty());
         Delivered broken;
         QVERIFY(Compile(text, eDocGLSLESFragment, broken));
-        QVERIFY2(broken.output.startsWith(QStringLiteral("Fragment Shader: Compile failed.\n")), qPrintable(broken.output));
+        QVERIFY2(broken.output.startsWith(QStringLiteral("Fragment Shader: Compile failed.\n")),
+                 qPrintable(broken.output));
         QVERIFY2(broken.output.contains(QStringLiteral("ERROR: 0:6: 'brightness' : undeclared identifier")),
                  qPrintable(broken.output));
         QCOMPARE(broken.result.Status, eCompileFailed);
@@ -87,13 +86,14 @@ private slots:
         text.replace(QStringLiteral("brightness"), QStringLiteral("0.5"));
         Delivered fixed;
         QVERIFY(Compile(text, eDocGLSLESFragment, fixed));
-        QVERIFY2(fixed.output.startsWith(QStringLiteral("Fragment Shader: Compile succeeded.\n")), qPrintable(fixed.output));
+        QVERIFY2(fixed.output.startsWith(QStringLiteral("Fragment Shader: Compile succeeded.\n")),
+                 qPrintable(fixed.output));
         QVERIFY(fixed.output.contains(QStringLiteral("Performance estimate")));
         QCOMPARE(fixed.result.Status, eCompileSuccess);
         QCOMPARE(QString::fromLatin1(fixed.result.Compiler.c_str()), QStringLiteral("Lark1 rev 1"));
         QCOMPARE(QString::fromLatin1(fixed.result.Version.c_str()), QStringLiteral("12.0.0"));
         QCOMPARE(fixed.result.Profiles.GetSize(), 1u);
-        const SCompileResult::SProfile &shader = fixed.result.Profiles[0];
+        const SCompileResult::SProfile& shader = fixed.result.Profiles[0];
         QCOMPARE(QString::fromLatin1(shader.Name.c_str()), QStringLiteral("Fragment Shader"));
         QVERIFY(QString::fromLatin1(shader.Disassembly.c_str()).contains(QStringLiteral("function main:")));
         QVERIFY(shader.EmulatedCycles > 0);

@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestRefCompilerOpenCL : public QObject {
+class TestRefCompilerOpenCL : public QObject
+{
     Q_OBJECT
 
 private:
@@ -34,14 +35,14 @@ private slots:
 
         QTest::newRow("clean") << "kernel_clean.cl" << true << QStringList() << QList<int>({3, 4, 5}) << false << 3
                                << 0;
-        QTest::newRow("undeclared name") << "kernel_undeclared.cl" << false << QStringList({"ERROR:5"})
-                                         << QList<int>() << false << 0 << 0;
+        QTest::newRow("undeclared name") << "kernel_undeclared.cl" << false << QStringList({"ERROR:5"}) << QList<int>()
+                                         << false << 0 << 0;
         QTest::newRow("unused variable warning")
             << "kernel_warning.cl" << true << QStringList({"WARNING:4"}) << QList<int>({3, 5}) << false << 1 << 0;
         QTest::newRow("loop with a run-time count")
             << "kernel_loop.cl" << true << QStringList() << QList<int>({3, 5, 6, 7}) << true << 3 << 0;
-        QTest::newRow("image reads") << "kernel_image.cl" << true << QStringList()
-                                     << QList<int>({4, 5, 6, 7, 8}) << false << 3 << 2;
+        QTest::newRow("image reads") << "kernel_image.cl" << true << QStringList() << QList<int>({4, 5, 6, 7, 8})
+                                     << false << 3 << 2;
         QTest::newRow("standard asked for by pragma")
             << "kernel_cl20.cl" << true << QStringList() << QList<int>({5}) << false << 1 << 0;
     }
@@ -70,7 +71,8 @@ private slots:
         QVERIFY(!run.output.contains(QStringLiteral("<stdin>")));
         QVERIFY(!run.output.contains(QStringLiteral("generated.")));
 
-        if (!success) {
+        if (!success)
+        {
             QVERIFY(!run.hasProf);
             QVERIFY(!run.hasDisasm);
             return;
@@ -82,11 +84,14 @@ private slots:
         for (int cycles : profile)
             sum += cycles;
         QVERIFY(run.PellInstructions() > 0);
-        if (branches) {
+        if (branches)
+        {
             QCOMPARE(run.Statistic(kCycle), -1);
             QVERIFY(run.Statistic(kAverage) > 0);
             QVERIFY(run.Statistic(kAverage) <= run.Statistic(kWorst));
-        } else {
+        }
+        else
+        {
             QCOMPARE(run.Statistic(kCycle), sum);
         }
         QCOMPARE(run.Statistic(kAttributes), attributes);
@@ -130,7 +135,7 @@ private slots:
         QFETCH(bool, success);
         QFETCH(QString, expected);
         const QString fixture = switches.contains(QStringLiteral("-nowarn")) ? QStringLiteral("kernel_warning.cl")
-                                                                              : QStringLiteral("kernel_cl20.cl");
+                                                                             : QStringLiteral("kernel_cl20.cl");
         const RefCompilerRun run =
             RunRefCompiler(RefCompilerPath(), QStringList({FixturePath(fixture), m_dir.filePath("sw")}) + switches);
         QVERIFY(run.finished);
@@ -155,9 +160,9 @@ private slots:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PATH"), m_dir.filePath(QStringLiteral("empty")));
-        const RefCompilerRun run = RunRefCompiler(
-            RefCompilerPath(), {FixturePath("kernel_clean.cl"), m_dir.filePath("m"), "-profile"},
-            m_dir.filePath("m"), environment);
+        const RefCompilerRun run =
+            RunRefCompiler(RefCompilerPath(), {FixturePath("kernel_clean.cl"), m_dir.filePath("m"), "-profile"},
+                           m_dir.filePath("m"), environment);
         QVERIFY(run.finished);
         const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);

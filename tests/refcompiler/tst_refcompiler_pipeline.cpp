@@ -11,7 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestRefCompilerPipeline : public QObject {
+class TestRefCompilerPipeline : public QObject
+{
     Q_OBJECT
 
 private:
@@ -48,7 +49,9 @@ private slots:
         QCOMPARE(core, coreRevision);
         QCOMPARE(version, QStringLiteral("12.0.0"));
         // The controller announces each probeable option the banner lists.
-        for (uint32_t flag : {uint32_t(eCompileFlagProfile), uint32_t(eCompileFlagPerfSim), uint32_t(eCompileFlagDisasm)}) {
+        for (uint32_t flag :
+             {uint32_t(eCompileFlagProfile), uint32_t(eCompileFlagPerfSim), uint32_t(eCompileFlagDisasm)})
+        {
             const QString option = QString::fromUtf8(GetCompileOptionMap().at(flag).c_str());
             QVERIFY2(options.Contains(option), qPrintable(option));
         }
@@ -61,7 +64,8 @@ private slots:
         QTest::addColumn<uint>("stage");
         QTest::addColumn<QString>("marker");
         QTest::addColumn<QString>("diagnostic");
-        QTest::newRow("fragment shader") << "es100_texture.frag" << uint(eCompileFlagFragment) << "Success.\n" << QString();
+        QTest::newRow("fragment shader") << "es100_texture.frag" << uint(eCompileFlagFragment) << "Success.\n"
+                                         << QString();
         QTest::newRow("undeclared name") << "error_undeclared.frag" << uint(eCompileFlagFragment) << "Compile failed.\n"
                                          << "ERROR: 0:6: 'brightness' : undeclared identifier";
         QTest::newRow("vertex shader") << "es300_plain.vert" << uint(eCompileFlagVertex) << "Success.\n" << QString();

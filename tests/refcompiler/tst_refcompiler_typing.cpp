@@ -20,31 +20,34 @@
 #include <QTextBlock>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
-class CQuietDelegate : public IShaderEditorDelegate {
+class CQuietDelegate : public IShaderEditorDelegate
+{
 public:
     QMessageBox::StandardButton AskSaveChanges() override { return QMessageBox::Discard; }
-    int ShowPrintDialog(QPrinter *, bool) override { return 0; }
-    bool GetSaveFileName(EShaderDocType, CORVTString &) override { return false; }
-    bool GetOpenFileName(CORVTString &) override { return false; }
-    void ShowFileError(const CORVTString &, const CORVTString &) override {}
+    int ShowPrintDialog(QPrinter*, bool) override { return 0; }
+    bool GetSaveFileName(EShaderDocType, CORVTString&) override { return false; }
+    bool GetOpenFileName(CORVTString&) override { return false; }
+    void ShowFileError(const CORVTString&, const CORVTString&) override {}
 };
 
 } // namespace
 
-class TestRefCompilerTyping : public QObject {
+class TestRefCompilerTyping : public QObject
+{
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
     CQuietDelegate m_delegate;
-    CShaderEditor *m_pEditor = nullptr;
-    CShaderEditASMOutput *m_pAssembly = nullptr;
+    CShaderEditor* m_pEditor = nullptr;
+    CShaderEditASMOutput* m_pAssembly = nullptr;
     QString m_lastOutput;
 
     // Opens a copy of a fixture under the given name in a new tab.
-    CShaderEditPanel *Open(const QString &fixture, const QString &name)
+    CShaderEditPanel* Open(const QString& fixture, const QString& name)
     {
         const QString path = m_dir.filePath(name);
         QFile::remove(path);
@@ -54,7 +57,7 @@ private:
     }
 
     // Types text at the end of the given line, before its last character.
-    static void TypeInto(CShaderEditPanel *panel, int line, const QString &text)
+    static void TypeInto(CShaderEditPanel* panel, int line, const QString& text)
     {
         QTextCursor cursor(panel->document()->findBlockByNumber(line - 1));
         cursor.movePosition(QTextCursor::EndOfBlock);
@@ -63,7 +66,7 @@ private:
         QTest::keyClicks(panel, text);
     }
 
-    static void Backspace(CShaderEditPanel *panel, int count)
+    static void Backspace(CShaderEditPanel* panel, int count)
     {
         for (int i = 0; i < count; ++i)
             QTest::keyClick(panel, Qt::Key_Backspace);
@@ -73,12 +76,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        CShaderEditController *pController = CShaderEditController::GetInstance();
+        CShaderEditController* pController = CShaderEditController::GetInstance();
         QVERIFY(pController->GetCompilerSettings().bAutoCompile);
         QCOMPARE(pController->GetSupportedCompilerFlags(),
                  uint(eCompileFlagProfile | eCompileFlagPerfSim | eCompileFlagDisasm));
         connect(pController, &CShaderEditController::CompileOutputChanged, this,
-                [this](const QString &output) { m_lastOutput = output; });
+                [this](const QString& output) { m_lastOutput = output; });
         m_pAssembly = new CShaderEditASMOutput;
         connect(pController, &CShaderEditController::CompileProfileChanged, m_pAssembly,
                 &CShaderEditASMOutput::OnCompileResults);
@@ -95,12 +98,12 @@ private slots:
 
     void typingAnErrorIntoAFragmentShader()
     {
-        CShaderEditPanel *panel = Open(QStringLiteral("es100_texture.frag"), QStringLiteral("shader.frag"));
+        CShaderEditPanel* panel = Open(QStringLiteral("es100_texture.frag"), QStringLiteral("shader.frag"));
         QVERIFY(panel);
         QCOMPARE(panel->GetDocumentType(), eDocGLSLESFragment);
         TypeInto(panel, 9, QStringLiteral(" * brightness"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_lastOutput.contains(QStringLiteral("ERROR: 0:9: 'brightness' : undeclared identifier")),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_lastOutput.contains(QStringLiteral("ERROR: 0:9: 'brightness' : undeclared identifier")), 60000);
         QVERIFY(m_lastOutput.startsWith(QStringLiteral("Fragment Shader: Compile failed.")));
 
         Backspace(panel, 13);
@@ -114,7 +117,7 @@ private slots:
 
     void typingAnErrorIntoAnEffectFile()
     {
-        CShaderEditPanel *panel = Open(QStringLiteral("two_shaders.oef"), QStringLiteral("effect.oef"));
+        CShaderEditPanel* panel = Open(QStringLiteral("two_shaders.oef"), QStringLiteral("effect.oef"));
         QVERIFY(panel);
         QCOMPARE(panel->GetDocumentType(), eDocOEFGLSLES);
 
@@ -144,12 +147,12 @@ private slots:
 
     void typingAnErrorIntoAKernel()
     {
-        CShaderEditPanel *panel = Open(QStringLiteral("kernel_clean.cl"), QStringLiteral("kernel.cl"));
+        CShaderEditPanel* panel = Open(QStringLiteral("kernel_clean.cl"), QStringLiteral("kernel.cl"));
         QVERIFY(panel);
         QCOMPARE(panel->GetDocumentType(), eDocOpenCLKernel);
         TypeInto(panel, 4, QStringLiteral(" * gain"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_lastOutput.contains(QStringLiteral("ERROR: 0:4: use of undeclared identifier 'gain'")),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_lastOutput.contains(QStringLiteral("ERROR: 0:4: use of undeclared identifier 'gain'")), 60000);
         QVERIFY(m_lastOutput.startsWith(QStringLiteral("Kernel: Compile failed.")));
 
         Backspace(panel, 7);

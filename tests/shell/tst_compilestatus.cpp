@@ -87,10 +87,7 @@ class TestCompileStatus : public QObject
 
     QString Status() const { return m_pWindow->GetCompileStatus(); }
 
-    static QString ScriptedPath()
-    {
-        return QDir(qEnvironmentVariable("ORV_TEST_BIN_DIR")).filePath(kScriptedCompiler);
-    }
+    static QString ScriptedPath() { return QDir(qEnvironmentVariable("ORV_TEST_BIN_DIR")).filePath(kScriptedCompiler); }
 
 private slots:
     void initTestCase()
@@ -122,21 +119,21 @@ private slots:
         QTest::newRow("clean") << eCompileSuccess << Succeeded << QStringLiteral("Compiled in 42 ms");
         QTest::newRow("one warning") << eCompileSuccess << Succeeded + "WARNING: 0:2: 'x' : unused\n"
                                      << QStringLiteral("Compiled in 42 ms, 1 warning");
-        QTest::newRow("warnings") << eCompileSuccess
-                                  << Succeeded + "WARNING: 0:2: a\nWARNING: 0:5: b\n"
+        QTest::newRow("warnings") << eCompileSuccess << Succeeded + "WARNING: 0:2: a\nWARNING: 0:5: b\n"
                                   << QStringLiteral("Compiled in 42 ms, 2 warnings");
         QTest::newRow("one error") << eCompileFailed << Failed + "ERROR: 0:7: 'x' : undeclared identifier\n"
                                    << QStringLiteral("1 error, 0 warnings");
         QTest::newRow("errors and a warning")
-            << eCompileFailed << Failed + "WARNING: 0:1: w\nERROR: 0:7: a\nERROR: 0:9: b\nERROR: 2 compilation errors.\n"
+            << eCompileFailed
+            << Failed + "WARNING: 0:1: w\nERROR: 0:7: a\nERROR: 0:9: b\nERROR: 2 compilation errors.\n"
             << QStringLiteral("2 errors, 1 warning");
         // Text that only mentions a diagnostic, or one without a place, is not counted.
         QTest::newRow("quoted and unplaced")
             << eCompileFailed << Failed + "note: ERROR: 0:3: quoted\nERROR: 0:4: real\nERROR: Failed to execute\n"
             << QStringLiteral("1 error, 0 warnings");
         QTest::newRow("rejected without a line") << eCompileFailed << Failed << QStringLiteral("Compile failed");
-        QTest::newRow("rejected with a warning only")
-            << eCompileFailed << Failed + "WARNING: 0:3: w\n" << QStringLiteral("Compile failed, 1 warning");
+        QTest::newRow("rejected with a warning only") << eCompileFailed << Failed + "WARNING: 0:3: w\n"
+                                                      << QStringLiteral("Compile failed, 1 warning");
         QTest::newRow("not run") << eCompileNotRun << QStringLiteral("ERROR: Failed to execute command line\n")
                                  << QStringLiteral("Compiler could not be run");
     }
@@ -155,14 +152,14 @@ private slots:
     void statusFollowsTheCompilesOfTheCurrentTab()
     {
         QCOMPARE(Status(), QString());
-        CShaderEditPanel* pShader =
-            Open(QStringLiteral("status.frag"), "void main()\n{\n#pragma script error 3 'x' : undeclared identifier\n}\n");
+        CShaderEditPanel* pShader = Open(QStringLiteral("status.frag"),
+                                         "void main()\n{\n#pragma script error 3 'x' : undeclared identifier\n}\n");
         QVERIFY(pShader);
         QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("1 error, 0 warnings"), 20000);
 
         Retype(pShader, QStringLiteral("void main()\n{\n#pragma script warning 3 unused\n}\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression(QStringLiteral("^Compiled in \\d+ ms, 1 warning$")).match(Status()).hasMatch(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QRegularExpression(QStringLiteral("^Compiled in \\d+ ms, 1 warning$")).match(Status()).hasMatch(), 20000);
 
         // A compile that does not end keeps saying so, also across a visit to another tab.
         Retype(pShader, QStringLiteral("void main()\n{\n#pragma script hang\n}\n"));
@@ -223,7 +220,8 @@ private slots:
 
     void referenceCompilerResults()
     {
-        const QString Compiler = QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("glslcompiler_lark1"));
+        const QString Compiler =
+            QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("glslcompiler_lark1"));
         QVERIFY2(QFileInfo(Compiler).isExecutable(), qPrintable(Compiler));
         UseCompiler(Compiler);
 
@@ -242,8 +240,8 @@ private slots:
                                       "{\n"
                                       "    gl_FragColor = vec4(1.0);\n"
                                       "}\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression(QStringLiteral("^Compiled in \\d+ ms, 1 warning$")).match(Status()).hasMatch(),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QRegularExpression(QStringLiteral("^Compiled in \\d+ ms, 1 warning$")).match(Status()).hasMatch(), 60000);
     }
 
     void doubleClickOnADiagnosticCentresItsLine()

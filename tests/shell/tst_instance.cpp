@@ -161,7 +161,7 @@ private slots:
     void laterStartHandsOver_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("expected");  // empty: nothing may arrive
+        QTest::addColumn<QString>("expected"); // empty: nothing may arrive
 
         const QString File = QFINDTESTDATA("fixtures/handoff.vsh");
         QTest::newRow("existing file") << QStringList{File} << File;
@@ -200,7 +200,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("utf-8 path") << QByteArray("/tmp/sch\xc3\xb6n/\xce\xa9.frag") << QString::fromUtf8("/tmp/sch\xc3\xb6n/\xce\xa9.frag");
+        QTest::newRow("utf-8 path") << QByteArray("/tmp/sch\xc3\xb6n/\xce\xa9.frag")
+                                    << QString::fromUtf8("/tmp/sch\xc3\xb6n/\xce\xa9.frag");
         QTest::newRow("cut at zero byte") << QByteArray("abc\0def", 7) << QStringLiteral("abc");
         QTest::newRow("raise request") << QByteArray("raisebanana") << QStringLiteral("raisebanana");
     }
@@ -248,7 +249,7 @@ private slots:
             CEditorProcess First(Folder.path());
             First.Start({});
             QVERIFY2(First.WaitForOutput(QStringLiteral("listening under")), qPrintable(First.Output()));
-            First.Process().kill();  // SIGKILL: no destructor runs
+            First.Process().kill(); // SIGKILL: no destructor runs
             QVERIFY(First.Process().waitForFinished(5000));
         }
         // What the killed editor left behind: its segment's key file and its socket.
@@ -316,9 +317,9 @@ private slots:
     // editor's own, which is used only when it is a real folder of the user with mode 0700.
     void guardStaysInAPrivateFolder_data()
     {
-        QTest::addColumn<int>("runtimeMode");   // -1: XDG_RUNTIME_DIR unset
-        QTest::addColumn<int>("existingMode");  // mode of a fallback folder made beforehand; -1: none, 0: a link
-        QTest::addColumn<QString>("where");     // "runtime", "fallback" or "" (refused: no guard)
+        QTest::addColumn<int>("runtimeMode");  // -1: XDG_RUNTIME_DIR unset
+        QTest::addColumn<int>("existingMode"); // mode of a fallback folder made beforehand; -1: none, 0: a link
+        QTest::addColumn<QString>("where");    // "runtime", "fallback" or "" (refused: no guard)
 
         QTest::newRow("private runtime folder") << 0700 << -1 << "runtime";
         QTest::newRow("runtime folder open to others") << 0755 << -1 << "fallback";
@@ -365,8 +366,10 @@ private slots:
         const QString Key = CSingleApplication::UserKey(QStringLiteral("ORVShaderEditor"));
         if (where.isEmpty())
         {
-            QVERIFY2(Editor.WaitForOutput(QStringLiteral("single-instance guard unavailable")), qPrintable(Editor.Output()));
-            QVERIFY2(Editor.Output().contains(QStringLiteral("the folder %1 is not private").arg(Own)), qPrintable(Editor.Output()));
+            QVERIFY2(Editor.WaitForOutput(QStringLiteral("single-instance guard unavailable")),
+                     qPrintable(Editor.Output()));
+            QVERIFY2(Editor.Output().contains(QStringLiteral("the folder %1 is not private").arg(Own)),
+                     qPrintable(Editor.Output()));
             // The editor still opens its window, only without the guard, and leaves the folder alone.
             QVERIFY(!Editor.Output().contains(QStringLiteral("listening under")));
             QCOMPARE(Editor.Process().state(), QProcess::Running);
@@ -390,7 +393,8 @@ private slots:
                 QCOMPARE(int(Info.st_mode & 07777), 0700);
             // A later start finds the first instance there.
             QCOMPARE(RunSecondStart({}, QString(), QString(), Env), 0);
-            QVERIFY2(Editor.WaitForOutput(QStringLiteral("message received: \"raisebanana\"")), qPrintable(Editor.Output()));
+            QVERIFY2(Editor.WaitForOutput(QStringLiteral("message received: \"raisebanana\"")),
+                     qPrintable(Editor.Output()));
         }
         // Directly in the temporary folder there is at most the editor's own folder.
         const QStringList Loose = QDir(Temp).entryList({QStringLiteral("ORVShaderEditor*"), QStringLiteral("qipc_*")},

@@ -101,15 +101,37 @@ public slots:
 };
 
 const QStringList kDocumentCommands = {
-    "actionCompile", "actionSave", "actionSave_All", "actionSave_As", "actionClose", "actionClose_All",
-    "actionUndo", "actionRedo", "actionFind", "actionPaste", "actionCopy", "actionCut", "actionDelete",
-    "actionSelect_All", "actionComment_Selection", "actionUncomment_Selection", "actionOutdent_Selection",
-    "actionIndent_Selection", "actionReplace", "actionPrint",
+    "actionCompile",
+    "actionSave",
+    "actionSave_All",
+    "actionSave_As",
+    "actionClose",
+    "actionClose_All",
+    "actionUndo",
+    "actionRedo",
+    "actionFind",
+    "actionPaste",
+    "actionCopy",
+    "actionCut",
+    "actionDelete",
+    "actionSelect_All",
+    "actionComment_Selection",
+    "actionUncomment_Selection",
+    "actionOutdent_Selection",
+    "actionIndent_Selection",
+    "actionReplace",
+    "actionPrint",
 };
 
 const QStringList kAlwaysEnabled = {
-    "actionNew", "actionOpen", "actionQuit", "actionPreferences", "actionUsage", "actionFeedback",
-    "actionCheck_For_Updates", "actionAbout",
+    "actionNew",
+    "actionOpen",
+    "actionQuit",
+    "actionPreferences",
+    "actionUsage",
+    "actionFeedback",
+    "actionCheck_For_Updates",
+    "actionAbout",
 };
 
 } // namespace
@@ -158,7 +180,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QKeySequence>("shortcut");
         QTest::addColumn<QString>("toolTip");
-        QTest::addColumn<QString>("icon");  // the file under :/Icons/ the tool bar shows, or empty
+        QTest::addColumn<QString>("icon"); // the file under :/Icons/ the tool bar shows, or empty
 
         auto Row = [](const char* pName, const char* pText, const QKeySequence& Key, const char* pTip,
                       const char* pIcon) {
@@ -222,8 +244,8 @@ private slots:
 
     void unusedShowActionsSitInNoMenu()
     {
-        const QStringList Names = {"actionShow_Source_Viewer", "actionShow_Compile_Output",
-                                   "actionShow_Profile_Output", "actionShow_ASM_Output"};
+        const QStringList Names = {"actionShow_Source_Viewer", "actionShow_Compile_Output", "actionShow_Profile_Output",
+                                   "actionShow_ASM_Output"};
         const QStringList Texts = {"Show Source Viewer", "Show Compile Output", "Show Profile Output",
                                    "Show ASM Output"};
         for (int i = 0; i < Names.size(); ++i)
@@ -250,13 +272,13 @@ private slots:
                               "actionQuit"}));
         QCOMPARE(Menu("menuOpen_Recent")->title(), QStringLiteral("Open Recent"));
         QCOMPARE(EntryNames(Menu("menuEdit")),
-                 (QStringList{"actionUndo", "actionRedo", "-", "actionCut", "actionCopy", "actionPaste",
-                              "actionDelete", "actionSelect_All", "-", "actionFind", "actionReplace", "-",
-                              "actionComment_Selection", "actionUncomment_Selection", "actionOutdent_Selection",
-                              "actionIndent_Selection", "-", "actionPreferences"}));
+                 (QStringList{"actionUndo", "actionRedo", "-", "actionCut", "actionCopy", "actionPaste", "actionDelete",
+                              "actionSelect_All", "-", "actionFind", "actionReplace", "-", "actionComment_Selection",
+                              "actionUncomment_Selection", "actionOutdent_Selection", "actionIndent_Selection", "-",
+                              "actionPreferences"}));
         QCOMPARE(EntryNames(Menu("menuCompile")), QStringList{"actionCompile"});
-        QCOMPARE(EntryNames(Menu("menuHelp")), (QStringList{"actionUsage", "-", "actionFeedback",
-                                                            "actionCheck_For_Updates", "-", "actionAbout"}));
+        QCOMPARE(EntryNames(Menu("menuHelp")),
+                 (QStringList{"actionUsage", "-", "actionFeedback", "actionCheck_For_Updates", "-", "actionAbout"}));
         QStringList ViewTexts;
         for (QAction* pAction : Menu("menuView")->actions())
             ViewTexts << pAction->text();
@@ -269,9 +291,9 @@ private slots:
         QVERIFY(pBar);
         QCOMPARE(m_pWindow->toolBarArea(pBar), Qt::TopToolBarArea);
         QCOMPARE(EntryNames(pBar),
-                 (QStringList{"actionNew", "actionOpen", "actionSave", "actionSave_All", "-", "actionCut",
-                              "actionCopy", "actionPaste", "-", "actionFind", "-", "actionPreferences", "-",
-                              "actionUndo", "actionRedo", "-", "actionCompile"}));
+                 (QStringList{"actionNew", "actionOpen", "actionSave", "actionSave_All", "-", "actionCut", "actionCopy",
+                              "actionPaste", "-", "actionFind", "-", "actionPreferences", "-", "actionUndo",
+                              "actionRedo", "-", "actionCompile"}));
     }
 
     void docks_data()
@@ -281,12 +303,14 @@ private slots:
         QTest::addColumn<int>("allowed");
         QTest::addColumn<int>("area");
         QTest::addColumn<QString>("toggleText");
-        QTest::newRow("log") << "OutputDockWidget" << "Output" << int(Qt::BottomDockWidgetArea)
-                             << int(Qt::BottomDockWidgetArea) << "Show Compile Output";
-        QTest::newRow("profile") << "ProfileDockWidget" << "Profile" << int(Qt::BottomDockWidgetArea)
-                                 << int(Qt::BottomDockWidgetArea) << "Show Profile";
-        QTest::newRow("assembly") << "Tarn ASMDockWidget" << "Tarn ASM"
-                                  << int(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea)
+        QTest::newRow("log") << "OutputDockWidget"
+                             << "Output" << int(Qt::BottomDockWidgetArea) << int(Qt::BottomDockWidgetArea)
+                             << "Show Compile Output";
+        QTest::newRow("profile") << "ProfileDockWidget"
+                                 << "Profile" << int(Qt::BottomDockWidgetArea) << int(Qt::BottomDockWidgetArea)
+                                 << "Show Profile";
+        QTest::newRow("assembly") << "Tarn ASMDockWidget"
+                                  << "Tarn ASM" << int(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea)
                                   << int(Qt::RightDockWidgetArea) << "Show Tarn ASM";
     }
     void docks()
@@ -318,7 +342,8 @@ private slots:
 
     void logViewFollowsTheCompileController()
     {
-        auto* pLog = m_pWindow->findChild<QDockWidget*>("OutputDockWidget")->findChild<QPlainTextEdit*>("ShaderEditLogOutput");
+        auto* pLog =
+            m_pWindow->findChild<QDockWidget*>("OutputDockWidget")->findChild<QPlainTextEdit*>("ShaderEditLogOutput");
         QVERIFY(pLog);
         CShaderEditController* pController = CShaderEditController::GetInstance();
         emit pController->CompileOutputChanged(QStringLiteral("ERROR: 0:7: 'x' : undeclared identifier\n"));
@@ -372,7 +397,8 @@ private slots:
         // Once shown, the selector stands left of the position labels.
         QMetaObject::invokeMethod(m_pWindow.get(), "OnEditorStateChanged", Q_ARG(int, 2));
         QVERIFY(pSelector->isVisible());
-        QTRY_VERIFY(pSelector->x() + pSelector->width() <= m_pWindow->statusBar()->findChild<QLabel*>("LineCaptionLabel")->x());
+        QTRY_VERIFY(pSelector->x() + pSelector->width() <=
+                    m_pWindow->statusBar()->findChild<QLabel*>("LineCaptionLabel")->x());
     }
 
     void typeSelectorListsEveryTypeByFamily()
@@ -398,10 +424,7 @@ private slots:
         QCOMPARE(Changed.at(0).at(0).value<EShaderDocType>(), eDocHLSLGeometry);
     }
 
-    void newFileRunsTheTypeDialog()
-    {
-        QCOMPARE(ModalOpenedBy("actionNew"), QStringLiteral("NewShaderFileDialog"));
-    }
+    void newFileRunsTheTypeDialog() { QCOMPARE(ModalOpenedBy("actionNew"), QStringLiteral("NewShaderFileDialog")); }
 
     void findBarStartsHiddenAndClosesWithTheLastDocument()
     {
@@ -559,7 +582,7 @@ private slots:
                     QMetaObject::invokeMethod(pFiles, "accept");
                 }
                 if (pDialog->isVisible())
-                    QMetaObject::invokeMethod(pDialog, "reject");  // let the test fail, not hang
+                    QMetaObject::invokeMethod(pDialog, "reject"); // let the test fail, not hang
             });
             pBox->button(QMessageBox::Ok)->click();
         });
@@ -769,7 +792,7 @@ private slots:
         Action("actionAbout")->trigger();
         QCOMPARE(Title, QStringLiteral("ORVShaderEditor 2.0"));
         QVERIFY(bModal);
-        QVERIFY(bChecked);  // no stored preference: shown at start-up
+        QVERIFY(bChecked); // no stored preference: shown at start-up
     }
 
     void startUpAboutBoxFollowsItsPreference()
@@ -874,13 +897,16 @@ private slots:
         QVERIFY(pClear);
         pClear->trigger();
         emit pMenu->aboutToShow();
-        QCOMPARE(pMenu->actions().size(), 2);  // the separator and "Clear recent files"
+        QCOMPARE(pMenu->actions().size(), 2); // the separator and "Clear recent files"
     }
 
     // ----- with the tabbed editor -----
 
     QTabWidget* Tabs() { return m_pWindow->GetEditor()->GetTabWidget(); }
-    QString Fixture(const char* pName) { return QFileInfo(QFINDTESTDATA(QString("fixtures/") + pName)).absoluteFilePath(); }
+    QString Fixture(const char* pName)
+    {
+        return QFileInfo(QFINDTESTDATA(QString("fixtures/") + pName)).absoluteFilePath();
+    }
 
     void firstDocumentEnablesCommandsAndLastDisablesThem()
     {
@@ -1129,14 +1155,16 @@ private slots:
     {
         QTest::addColumn<QString>("Compiler");
         QTest::addColumn<QString>("Expected");
-        const QString Reference = QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("glslcompiler_lark1"));
+        const QString Reference =
+            QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("glslcompiler_lark1"));
         QTest::newRow("reference compiler")
             << Reference << QStringLiteral("Compiler: %1, core revision Lark1 rev 1, version 12.0.0").arg(Reference);
         QTest::newRow("missing") << QStringLiteral("/nonexistent/compiler")
                                  << QStringLiteral("Compiler: /nonexistent/compiler (not found)");
         const QString NotACompiler = QDir(qEnvironmentVariable("ORV_SOURCE_DIR")).filePath(QStringLiteral("README.md"));
         QTest::newRow("not a compiler")
-            << NotACompiler << QStringLiteral("Compiler: %1 (does not answer with a compiler banner)").arg(NotACompiler);
+            << NotACompiler
+            << QStringLiteral("Compiler: %1 (does not answer with a compiler banner)").arg(NotACompiler);
         QTest::newRow("none selected") << QString() << QStringLiteral("Compiler: none selected");
     }
 
@@ -1144,13 +1172,13 @@ private slots:
     {
         QFETCH(QString, Compiler);
         QFETCH(QString, Expected);
-        const QStringList Lines = CFeedbackDialog::BuildDetails(QStringLiteral("ORVShaderEditor 2.0"), Compiler)
-                                      .split(QLatin1Char('\n'));
+        const QStringList Lines =
+            CFeedbackDialog::BuildDetails(QStringLiteral("ORVShaderEditor 2.0"), Compiler).split(QLatin1Char('\n'));
         QCOMPARE(Lines.size(), 3);
         QCOMPARE(Lines.at(0), QStringLiteral("ORVShaderEditor 2.0, Qt ") + QString::fromLatin1(qVersion()));
         QCOMPARE(Lines.at(1), Expected);
-        QVERIFY(Lines.at(2).startsWith(QStringLiteral("System: ") + QSysInfo::prettyProductName() + QStringLiteral(", ") +
-                                       QSysInfo::kernelType()));
+        QVERIFY(Lines.at(2).startsWith(QStringLiteral("System: ") + QSysInfo::prettyProductName() +
+                                       QStringLiteral(", ") + QSysInfo::kernelType()));
     }
 
     void preferencesRunsTheSettingsDialog()

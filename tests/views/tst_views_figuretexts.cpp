@@ -12,7 +12,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 const QString Dash = QStringLiteral("-");
 
@@ -25,18 +26,30 @@ struct SFigureLabels
 
 SFigureLabels FigureLabels(EProfileFigure eFigure)
 {
-    switch (eFigure) {
-    case eFigurePerLineCycleTotal: return {"PerLineLabel", "PerLineTotal"};
-    case eFigureEmulatedCycleTotal: return {"EmulatedCycleTotalLabel", "EmulatedCycleTotal"};
-    case eFigureCompiler: return {"CompilerLabel", "CompilerString"};
-    case eFigureVersion: return {"VersionLabel", "VersionString"};
-    case eFigureEmulatedCycles: return {"EmulatedCyclesLabel", "EmulatedCycles"};
-    case eFigureEmulatedCyclesWorst: return {"EmulatedCyclesWorstLabel", "EmulatedCyclesWorst"};
-    case eFigureTemporaryRegisters: return {"TempRegLabel", "TempReg"};
-    case eFigurePrimaryAttributes: return {"PrimaryAttribsLabel", "PrimaryAttribs"};
-    case eFigureNonDependentTextureReads: return {"NonDependLabel", "NonDepend"};
-    case eFigurePellInstructions: return {"GlobalPellLabel", "GlobalPell"};
-    case eFigureCount: break;
+    switch (eFigure)
+    {
+    case eFigurePerLineCycleTotal:
+        return {"PerLineLabel", "PerLineTotal"};
+    case eFigureEmulatedCycleTotal:
+        return {"EmulatedCycleTotalLabel", "EmulatedCycleTotal"};
+    case eFigureCompiler:
+        return {"CompilerLabel", "CompilerString"};
+    case eFigureVersion:
+        return {"VersionLabel", "VersionString"};
+    case eFigureEmulatedCycles:
+        return {"EmulatedCyclesLabel", "EmulatedCycles"};
+    case eFigureEmulatedCyclesWorst:
+        return {"EmulatedCyclesWorstLabel", "EmulatedCyclesWorst"};
+    case eFigureTemporaryRegisters:
+        return {"TempRegLabel", "TempReg"};
+    case eFigurePrimaryAttributes:
+        return {"PrimaryAttribsLabel", "PrimaryAttribs"};
+    case eFigureNonDependentTextureReads:
+        return {"NonDependLabel", "NonDepend"};
+    case eFigurePellInstructions:
+        return {"GlobalPellLabel", "GlobalPell"};
+    case eFigureCount:
+        break;
     }
     return {"", ""};
 }
@@ -44,7 +57,8 @@ SFigureLabels FigureLabels(EProfileFigure eFigure)
 // Fails unless the dock shows every one of the figures, caption and value.
 void CheckDockShows(const CShaderEditProfileOutput& View, const QList<SProfileFigure>& Figures)
 {
-    for (const SProfileFigure& Figure : Figures) {
+    for (const SProfileFigure& Figure : Figures)
+    {
         const SFigureLabels Names = FigureLabels(Figure.eFigure);
         const QLabel* pCaption = View.findChild<QLabel*>(QLatin1String(Names.pCaption));
         const QLabel* pValue = View.findChild<QLabel*>(QLatin1String(Names.pValue));
@@ -70,10 +84,16 @@ QStringList Values(const QList<SProfileFigure>& Figures)
     return List;
 }
 
-const QStringList AllCaptions = {"Per-Line Cycle Estimate Total:", "Emulated Cycle Total:", "Compiler:",
-                                 "Version:", "Emulated Cycles:", "Emulated Cycles (Worst Case):",
-                                 "Temporary Registers Used:", "Primary Attributes Used:",
-                                 "Non-Dependent Texture Loads:", "Global Pell Instructions:"};
+const QStringList AllCaptions = {"Per-Line Cycle Estimate Total:",
+                                 "Emulated Cycle Total:",
+                                 "Compiler:",
+                                 "Version:",
+                                 "Emulated Cycles:",
+                                 "Emulated Cycles (Worst Case):",
+                                 "Temporary Registers Used:",
+                                 "Primary Attributes Used:",
+                                 "Non-Dependent Texture Loads:",
+                                 "Global Pell Instructions:"};
 
 QStringList CaptionsWithoutWorstCase()
 {
@@ -127,10 +147,13 @@ void TestFigureTexts::logLineTarget()
     int iGot = -5;
     bool bGotError = !bError;
     QCOMPARE(LogLineTarget(Line, iGot, bGotError), bTarget);
-    if (bTarget) {
+    if (bTarget)
+    {
         QCOMPARE(iGot, iLine);
         QCOMPARE(bGotError, bError);
-    } else {
+    }
+    else
+    {
         QCOMPARE(iGot, -5);
     }
 }
@@ -142,39 +165,53 @@ void TestFigureTexts::profileFigures_data()
     QTest::addColumn<QStringList>("ExpectedCaptions");
     QTest::addColumn<QStringList>("ExpectedValues");
 
-    const SCompileResult Full = MakeResult({{.EmulatedCycles = 12, .EmulatedCyclesWorst = 20,
-                                             .TemporaryRegisters = 3, .PrimaryAttributes = 2,
-                                             .NonDependentTextureReads = 1, .PerLineCycleTotal = 14,
+    const SCompileResult Full = MakeResult({{.EmulatedCycles = 12,
+                                             .EmulatedCyclesWorst = 20,
+                                             .TemporaryRegisters = 3,
+                                             .PrimaryAttributes = 2,
+                                             .NonDependentTextureReads = 1,
+                                             .PerLineCycleTotal = 14,
                                              .PellInstructions = 30}});
     QTest::newRow("every figure, with a worst case")
         << Full << 0 << AllCaptions
-        << QStringList{"14", QStringLiteral("12") + QChar(0x2012) + "20", "Tarn T620 rev 4", "2.1.0", "12", "20",
-                       "3", "2", "1", "30"};
+        << QStringList{
+               "14", QStringLiteral("12") + QChar(0x2012) + "20", "Tarn T620 rev 4", "2.1.0", "12", "20", "3", "2", "1",
+               "30"};
 
     QTest::newRow("fractions as the dock's labels show them")
         << MakeResult({{.EmulatedCycles = 2.5f, .EmulatedCyclesWorst = 1234567.0f}}) << 0 << AllCaptions
-        << QStringList{Dash, QStringLiteral("2.5") + QChar(0x2012) + "1.23457e+06", "Tarn T620 rev 4", "2.1.0",
-                       "2.5", "1.23457e+06", Dash, Dash, Dash, Dash};
+        << QStringList{Dash,
+                       QStringLiteral("2.5") + QChar(0x2012) + "1.23457e+06",
+                       "Tarn T620 rev 4",
+                       "2.1.0",
+                       "2.5",
+                       "1.23457e+06",
+                       Dash,
+                       Dash,
+                       Dash,
+                       Dash};
 
     // Zero counts are reported figures; a worst case of 0 is no worst case.
-    QTest::newRow("zeros, no worst case")
-        << MakeResult({{.EmulatedCycles = 0, .EmulatedCyclesWorst = 0, .TemporaryRegisters = 0,
-                        .PrimaryAttributes = 0, .NonDependentTextureReads = 0, .PerLineCycleTotal = 0,
-                        .PellInstructions = 0}})
-        << 0 << CaptionsWithoutWorstCase()
-        << QStringList{"0", "0", "Tarn T620 rev 4", "2.1.0", "0", "0", "0", "0", "0"};
+    QTest::newRow("zeros, no worst case") << MakeResult({{.EmulatedCycles = 0,
+                                                          .EmulatedCyclesWorst = 0,
+                                                          .TemporaryRegisters = 0,
+                                                          .PrimaryAttributes = 0,
+                                                          .NonDependentTextureReads = 0,
+                                                          .PerLineCycleTotal = 0,
+                                                          .PellInstructions = 0}})
+                                          << 0 << CaptionsWithoutWorstCase()
+                                          << QStringList{"0", "0", "Tarn T620 rev 4", "2.1.0", "0", "0", "0", "0", "0"};
 
     // A worst case without an average: the total keeps its "-", the worst-case row still shows.
-    QTest::newRow("worst case only")
-        << MakeResult({{.EmulatedCyclesWorst = 8, .PellInstructions = 5}}) << 0 << AllCaptions
-        << QStringList{Dash, Dash, "Tarn T620 rev 4", "2.1.0", Dash, "8", Dash, Dash, Dash, "5"};
+    QTest::newRow("worst case only") << MakeResult({{.EmulatedCyclesWorst = 8, .PellInstructions = 5}}) << 0
+                                     << AllCaptions
+                                     << QStringList{Dash, Dash, "Tarn T620 rev 4", "2.1.0", Dash, "8", Dash, Dash,
+                                                    Dash, "5"};
 
     const SCompileResult Effect = MakeResult(
-        {{.pName = "A", .EmulatedCycles = 9, .PellInstructions = 14}, {.pName = "B", .TemporaryRegisters = 4}},
-        "", "");
+        {{.pName = "A", .EmulatedCycles = 9, .PellInstructions = 14}, {.pName = "B", .TemporaryRegisters = 4}}, "", "");
     QTest::newRow("second shader, banner without names")
-        << Effect << 1 << CaptionsWithoutWorstCase()
-        << QStringList{Dash, Dash, "", "", Dash, "4", Dash, Dash, Dash};
+        << Effect << 1 << CaptionsWithoutWorstCase() << QStringList{Dash, Dash, "", "", Dash, "4", Dash, Dash, Dash};
     QTest::newRow("index past the records")
         << Full << 1 << CaptionsWithoutWorstCase()
         << QStringList{Dash, Dash, "Tarn T620 rev 4", "2.1.0", Dash, Dash, Dash, Dash, Dash};
@@ -206,7 +243,8 @@ void TestFigureTexts::dockShowsTheFigures()
     });
     CShaderEditProfileOutput View;
     View.OnCompileResults(Result);
-    for (int iShader = 0; iShader < 3; ++iShader) {
+    for (int iShader = 0; iShader < 3; ++iShader)
+    {
         View.OnPopulateResults(iShader);
         const QList<SProfileFigure> Figures = ProfileFigures(Result, iShader);
         CheckDockShows(View, Figures);

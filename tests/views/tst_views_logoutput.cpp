@@ -10,9 +10,15 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-namespace {
+namespace
+{
 
-enum ELineColour { eUncoloured, eErrorColour, eWarningColour };
+enum ELineColour
+{
+    eUncoloured,
+    eErrorColour,
+    eWarningColour
+};
 
 // Colours unlike the built-in defaults, so a pass shows that the settings were used.
 const QColor ErrorColour(10, 20, 200);
@@ -34,7 +40,8 @@ void CheckLine(const CShaderEditLogOutput& View, int iBlock, const QColor& Colou
     QVERIFY2(Block.isValid(), qPrintable(QStringLiteral("no line %1").arg(iBlock)));
     const QList<QTextLayout::FormatRange> Ranges = Block.layout()->formats();
     const QString Where = QStringLiteral("line %1 \"%2\"").arg(iBlock).arg(Block.text());
-    if (!bColoured) {
+    if (!bColoured)
+    {
         QVERIFY2(Ranges.isEmpty(), qPrintable(Where + " is coloured"));
         return;
     }
@@ -46,8 +53,7 @@ void CheckLine(const CShaderEditLogOutput& View, int iBlock, const QColor& Colou
 
 void CheckLine(const CShaderEditLogOutput& View, int iBlock, ELineColour eColour)
 {
-    CheckLine(View, iBlock, eColour == eErrorColour ? ErrorColour : WarningColour,
-              eColour != eUncoloured);
+    CheckLine(View, iBlock, eColour == eErrorColour ? ErrorColour : WarningColour, eColour != eUncoloured);
 }
 
 // Double-clicks inside the text of line iBlock, as a user would.
@@ -197,13 +203,12 @@ void TestLogOutput::doubleClickAnnouncesLine_data()
     QTest::newRow("status line") << Failed << 0 << -1;
     QTest::newRow("error summary without line") << Failed << 3 << -1;
     QTest::newRow("only line") << QStringLiteral("ERROR: 0:7: 'x' : undeclared identifier") << 0 << 7;
-    QTest::newRow("diagnostic after a prefix")
-        << QStringLiteral("Vertex Shader: WARNING: 0:5: unused") << 0 << 5;
+    QTest::newRow("diagnostic after a prefix") << QStringLiteral("Vertex Shader: WARNING: 0:5: unused") << 0 << 5;
     QTest::newRow("critical error message")
         << QStringLiteral("Fragment Shader: ERROR: The compiler returned a critical error. Please "
-                          "check that the command line arguments are valid.") << 0 << -1;
-    QTest::newRow("line number too large for an int")
-        << QStringLiteral("ERROR: 0:99999999999: x") << 0 << -1;
+                          "check that the command line arguments are valid.")
+        << 0 << -1;
+    QTest::newRow("line number too large for an int") << QStringLiteral("ERROR: 0:99999999999: x") << 0 << -1;
     QTest::newRow("plain text") << QStringLiteral("Success") << 0 << -1;
 }
 
@@ -222,9 +227,12 @@ void TestLogOutput::doubleClickAnnouncesLine()
     QSignalSpy Spy(&View, &CShaderEditLogOutput::JumpToLine);
     DoubleClickLine(View, Block);
     QCOMPARE(View.textCursor().blockNumber(), Block);
-    if (ExpectedLine < 0) {
+    if (ExpectedLine < 0)
+    {
         QCOMPARE(Spy.count(), 0);
-    } else {
+    }
+    else
+    {
         QCOMPARE(Spy.count(), 1);
         QCOMPARE(Spy.at(0).at(0).toInt(), ExpectedLine);
     }

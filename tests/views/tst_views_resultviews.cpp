@@ -14,20 +14,34 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 const QString Dash = QStringLiteral("-");
 const QString FigureDash = QString(QChar(0x2012));
 
 const SCompileResult EffectResult = MakeResult({
-    {.pName = "MainVS", .pDisassembly = "vs0: mov r0, a0\n\tret\n", .EmulatedCycles = 9,
-     .TemporaryRegisters = 2, .PrimaryAttributes = 3, .NonDependentTextureReads = 0,
-     .PerLineCycleTotal = 11, .PellInstructions = 14},
-    {.pName = "SkinVS", .pDisassembly = "vs1: mul r1, r0, c4\n", .EmulatedCycles = 21,
-     .EmulatedCyclesWorst = 34, .PellInstructions = 30},
-    {.pName = "LitFS", .pDisassembly = "fs0: tex r0, t0\n", .EmulatedCycles = 7,
-     .TemporaryRegisters = 4, .PrimaryAttributes = 1, .NonDependentTextureReads = 2,
-     .PerLineCycleTotal = 6, .PellInstructions = 8},
+    {.pName = "MainVS",
+     .pDisassembly = "vs0: mov r0, a0\n\tret\n",
+     .EmulatedCycles = 9,
+     .TemporaryRegisters = 2,
+     .PrimaryAttributes = 3,
+     .NonDependentTextureReads = 0,
+     .PerLineCycleTotal = 11,
+     .PellInstructions = 14},
+    {.pName = "SkinVS",
+     .pDisassembly = "vs1: mul r1, r0, c4\n",
+     .EmulatedCycles = 21,
+     .EmulatedCyclesWorst = 34,
+     .PellInstructions = 30},
+    {.pName = "LitFS",
+     .pDisassembly = "fs0: tex r0, t0\n",
+     .EmulatedCycles = 7,
+     .TemporaryRegisters = 4,
+     .PrimaryAttributes = 1,
+     .NonDependentTextureReads = 2,
+     .PerLineCycleTotal = 6,
+     .PellInstructions = 8},
 });
 
 QStringList ComboEntries(const QComboBox* pCombo)
@@ -45,9 +59,9 @@ QString Value(const CShaderEditProfileOutput& View, const char* pName)
 }
 
 // The ten value labels, in the order the view resets them.
-const char* const ValueLabels[] = {"PerLineTotal", "EmulatedCycleTotal", "GlobalPell",
-                                   "EmulatedCycles", "NonDepend", "PrimaryAttribs", "TempReg",
-                                   "EmulatedCyclesWorst", "CompilerString", "VersionString"};
+const char* const ValueLabels[] = {"PerLineTotal",   "EmulatedCycleTotal", "GlobalPell", "EmulatedCycles",
+                                   "NonDepend",      "PrimaryAttribs",     "TempReg",    "EmulatedCyclesWorst",
+                                   "CompilerString", "VersionString"};
 
 // Fails unless the worst-case row is in the form at row 3, shown, or out of the form, hidden.
 void CheckWorstCaseRow(const CShaderEditProfileOutput& View, bool bShown)
@@ -60,7 +74,8 @@ void CheckWorstCaseRow(const CShaderEditProfileOutput& View, bool bShown)
     int iRow = -2;
     QFormLayout::ItemRole eRole;
     pForm->getWidgetPosition(pValue, &iRow, &eRole);
-    if (bShown) {
+    if (bShown)
+    {
         QCOMPARE(pForm->rowCount(), 8);
         QCOMPARE(iRow, 3);
         QCOMPARE(eRole, QFormLayout::FieldRole);
@@ -69,10 +84,11 @@ void CheckWorstCaseRow(const CShaderEditProfileOutput& View, bool bShown)
         QVERIFY(pCaption->isVisibleTo(const_cast<CShaderEditProfileOutput*>(&View)));
         // It sits directly below "Emulated Cycles:".
         int iCyclesRow = -1;
-        pForm->getWidgetPosition(View.findChild<QLabel*>(QStringLiteral("EmulatedCycles")),
-                                 &iCyclesRow, &eRole);
+        pForm->getWidgetPosition(View.findChild<QLabel*>(QStringLiteral("EmulatedCycles")), &iCyclesRow, &eRole);
         QCOMPARE(iCyclesRow, 2);
-    } else {
+    }
+    else
+    {
         QCOMPARE(pForm->rowCount(), 7);
         QCOMPARE(iRow, -1);
         pForm->getWidgetPosition(pCaption, &iRow, &eRole);
@@ -133,11 +149,11 @@ void TestResultViews::asmSelectorFollowsShaderCount_data()
     QTest::addColumn<QString>("Shown");
 
     QTest::newRow("failed compile, no shader") << MakeResult({}) << QStringList() << QString();
-    QTest::newRow("one shader")
-        << MakeResult({{.pName = "Fragment Shader", .pDisassembly = "  0: tex r0, t0, s0\n  1: ret\n"}})
-        << QStringList() << QStringLiteral("  0: tex r0, t0, s0\n  1: ret\n");
-    QTest::newRow("effect file, three shaders") << EffectResult
-        << QStringList{"MainVS", "SkinVS", "LitFS"} << QStringLiteral("vs0: mov r0, a0\n\tret\n");
+    QTest::newRow("one shader") << MakeResult({{.pName = "Fragment Shader",
+                                                .pDisassembly = "  0: tex r0, t0, s0\n  1: ret\n"}})
+                                << QStringList() << QStringLiteral("  0: tex r0, t0, s0\n  1: ret\n");
+    QTest::newRow("effect file, three shaders")
+        << EffectResult << QStringList{"MainVS", "SkinVS", "LitFS"} << QStringLiteral("vs0: mov r0, a0\n\tret\n");
 }
 
 void TestResultViews::asmSelectorFollowsShaderCount()
@@ -157,7 +173,8 @@ void TestResultViews::asmSelectorFollowsShaderCount()
     QVERIFY(pLayout);
     QCOMPARE(pLayout->contentsMargins(), bSelector ? QMargins(0, 6, 0, 0) : QMargins(0, 0, 0, 0));
     QCOMPARE(pLayout->spacing(), bSelector ? 6 : 0);
-    if (bSelector) {
+    if (bSelector)
+    {
         QCOMPARE(ComboEntries(View.ShaderSelector()), Entries);
         QCOMPARE(View.ShaderSelector()->currentIndex(), 0);
     }
@@ -194,8 +211,7 @@ void TestResultViews::asmNewResultReplacesTheLast()
 
     // A second effect result lists only its own shaders and starts at the first.
     View.OnCompileResults(EffectResult);
-    View.OnCompileResults(MakeResult({{.pName = "A", .pDisassembly = "a\n"},
-                                      {.pName = "B", .pDisassembly = "b\n"}}));
+    View.OnCompileResults(MakeResult({{.pName = "A", .pDisassembly = "a\n"}, {.pName = "B", .pDisassembly = "b\n"}}));
     QCOMPARE(ComboEntries(View.ShaderSelector()), (QStringList{"A", "B"}));
     QCOMPARE(View.TextEdit()->toPlainText(), QStringLiteral("a\n"));
 
@@ -238,19 +254,23 @@ void TestResultViews::profileInitialState()
     QCOMPARE(View.objectName(), QStringLiteral("ShaderEditProfileOutput"));
     QCOMPARE(Value(View, "PerLineTotal"), QStringLiteral("0"));
     QCOMPARE(Value(View, "EmulatedCycleTotal"), QStringLiteral("0"));
-    for (const char* pName : {"CompilerString", "VersionString", "EmulatedCycles", "TempReg",
-                              "PrimaryAttribs", "NonDepend", "GlobalPell"})
+    for (const char* pName :
+         {"CompilerString", "VersionString", "EmulatedCycles", "TempReg", "PrimaryAttribs", "NonDepend", "GlobalPell"})
         QCOMPARE(Value(View, pName), Dash);
     QVERIFY(View.ShaderSelector()->isHidden());
     QVERIFY(View.ShaderSelectorLabel()->isHidden());
     CheckWorstCaseRow(View, false);
 
-    const QStringList Captions = {"Compiler:", "Version:", "Emulated Cycles:",
-                                  "Temporary Registers Used:", "Primary Attributes Used:",
-                                  "Non-Dependent Texture Loads:", "Global Pell Instructions:"};
-    for (int i = 0; i < Captions.size(); ++i) {
-        const QLabel* pCaption = qobject_cast<QLabel*>(
-            View.FormLayout()->itemAt(i, QFormLayout::LabelRole)->widget());
+    const QStringList Captions = {"Compiler:",
+                                  "Version:",
+                                  "Emulated Cycles:",
+                                  "Temporary Registers Used:",
+                                  "Primary Attributes Used:",
+                                  "Non-Dependent Texture Loads:",
+                                  "Global Pell Instructions:"};
+    for (int i = 0; i < Captions.size(); ++i)
+    {
+        const QLabel* pCaption = qobject_cast<QLabel*>(View.FormLayout()->itemAt(i, QFormLayout::LabelRole)->widget());
         QVERIFY(pCaption);
         QCOMPARE(pCaption->text(), Captions[i]);
     }
@@ -259,7 +279,8 @@ void TestResultViews::profileInitialState()
     const QFrame* pBand = View.findChild<QFrame*>(QStringLiteral("GlobalEstimatesFrame"));
     QVERIFY(pBand);
     QVERIFY(pBand->autoFillBackground());
-    for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    {
         QCOMPARE(pBand->palette().color(Group, QPalette::Window), QColor(181, 181, 181));
         QCOMPARE(pBand->palette().color(Group, QPalette::Base), QColor(255, 255, 255));
     }
@@ -268,11 +289,14 @@ void TestResultViews::profileInitialState()
 void TestResultViews::profileSingleShader()
 {
     CShaderEditProfileOutput View;
-    View.OnCompileResults(MakeResult(
-        {{.pName = "Fragment Shader", .EmulatedCycles = 12, .TemporaryRegisters = 3,
-          .PrimaryAttributes = 2, .NonDependentTextureReads = 1, .PerLineCycleTotal = 15,
-          .PellInstructions = 40}},
-        "Tarn T620 rev 4", "2.1.0"));
+    View.OnCompileResults(MakeResult({{.pName = "Fragment Shader",
+                                       .EmulatedCycles = 12,
+                                       .TemporaryRegisters = 3,
+                                       .PrimaryAttributes = 2,
+                                       .NonDependentTextureReads = 1,
+                                       .PerLineCycleTotal = 15,
+                                       .PellInstructions = 40}},
+                                     "Tarn T620 rev 4", "2.1.0"));
 
     QVERIFY(View.ShaderSelector()->isHidden());
     QVERIFY(View.ShaderSelectorLabel()->isHidden());
@@ -294,7 +318,8 @@ void TestResultViews::profileFailedCompile()
     View.OnCompileResults(EffectResult);
     View.OnCompileResults(MakeResult({}, "Tarn T620 rev 4", "2.1.0"));
 
-    for (const char* pName : ValueLabels) {
+    for (const char* pName : ValueLabels)
+    {
         const bool bResultText = QByteArray(pName) == "CompilerString" || QByteArray(pName) == "VersionString";
         if (!bResultText)
             QCOMPARE(Value(View, pName), Dash);
@@ -360,10 +385,14 @@ void TestResultViews::profileWorstCaseRow_data()
     QTest::addColumn<QString>("WorstText");
     QTest::addColumn<QString>("TotalText");
 
-    QTest::newRow("average and worst") << 12.f << 20.f << true << "12" << "20" << "12" + FigureDash + "20";
+    QTest::newRow("average and worst") << 12.f << 20.f << true << "12"
+                                       << "20"
+                                       << "12" + FigureDash + "20";
     QTest::newRow("worst 0") << 12.f << 0.f << false << "12" << Dash << "12";
     QTest::newRow("worst not reported") << 12.f << -1.f << false << "12" << Dash << "12";
-    QTest::newRow("fractions") << 12.5f << 30.25f << true << "12.5" << "30.25" << "12.5" + FigureDash + "30.25";
+    QTest::newRow("fractions") << 12.5f << 30.25f << true << "12.5"
+                               << "30.25"
+                               << "12.5" + FigureDash + "30.25";
     QTest::newRow("zero cycles") << 0.f << -1.f << false << "0" << Dash << "0";
     QTest::newRow("no cycles, worst reported") << -1.f << 20.f << true << Dash << "20" << Dash;
     QTest::newRow("nothing reported") << -1.f << -1.f << false << Dash << Dash << Dash;
@@ -379,8 +408,8 @@ void TestResultViews::profileWorstCaseRow()
     QFETCH(QString, TotalText);
 
     CShaderEditProfileOutput View;
-    View.OnCompileResults(MakeResult({{.pName = "Fragment Shader", .EmulatedCycles = Cycles,
-                                       .EmulatedCyclesWorst = Worst}}));
+    View.OnCompileResults(
+        MakeResult({{.pName = "Fragment Shader", .EmulatedCycles = Cycles, .EmulatedCyclesWorst = Worst}}));
     QCOMPARE(Value(View, "EmulatedCycles"), CyclesText);
     QCOMPARE(Value(View, "EmulatedCyclesWorst"), WorstText);
     QCOMPARE(Value(View, "EmulatedCycleTotal"), TotalText);
@@ -393,14 +422,15 @@ void TestResultViews::profileWorstCaseRowComesAndGoes()
     const SCompileResult WithoutWorst = MakeResult({{.EmulatedCycles = 12}});
 
     CShaderEditProfileOutput View;
-    for (const SCompileResult* pResult : {&WithWorst, &WithWorst, &WithoutWorst, &WithoutWorst,
-                                          &WithWorst}) {
+    for (const SCompileResult* pResult : {&WithWorst, &WithWorst, &WithoutWorst, &WithoutWorst, &WithWorst})
+    {
         View.OnCompileResults(*pResult);
         CheckWorstCaseRow(View, pResult == &WithWorst);
     }
     // Switching between shaders with and without a worst case moves the row in and out too.
     View.OnCompileResults(EffectResult);
-    for (int iIndex : {1, 0, 1, 1, 2}) {
+    for (int iIndex : {1, 0, 1, 1, 2})
+    {
         View.ShaderSelector()->setCurrentIndex(iIndex);
         CheckWorstCaseRow(View, iIndex == 1);
     }
@@ -427,8 +457,7 @@ void TestResultViews::profileNewResultReplacesTheLast()
     QCOMPARE(Value(View, "VersionString"), QStringLiteral("3.0"));
     CheckWorstCaseRow(View, false);
 
-    View.OnCompileResults(MakeResult({{.pName = "A", .EmulatedCycles = 1},
-                                      {.pName = "B", .EmulatedCycles = 2}}));
+    View.OnCompileResults(MakeResult({{.pName = "A", .EmulatedCycles = 1}, {.pName = "B", .EmulatedCycles = 2}}));
     QCOMPARE(ComboEntries(View.ShaderSelector()), (QStringList{"A", "B"}));
     QCOMPARE(Value(View, "EmulatedCycles"), QStringLiteral("1"));
 }

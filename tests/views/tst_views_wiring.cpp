@@ -53,11 +53,12 @@ void TestWiring::signalsReachTheViews()
     CShaderEditASMOutput Asm;
     CShaderEditProfileOutput Profile;
 
-    if (StringSyntax) {
+    if (StringSyntax)
+    {
         QVERIFY(connect(&Feeder, SIGNAL(CompileOutputChanged(QString)), &Log, SLOT(setPlainText(QString))));
         QVERIFY(connect(&Feeder, SIGNAL(ClearCompileOutput()), &Log, SLOT(clear())));
-        QVERIFY(connect(&Feeder, SIGNAL(CompilerSettingsChanged(Settings::SCompiler,uint)), &Log,
-                        SLOT(OnCompilerSettingsChanged(Settings::SCompiler,uint))));
+        QVERIFY(connect(&Feeder, SIGNAL(CompilerSettingsChanged(Settings::SCompiler, uint)), &Log,
+                        SLOT(OnCompilerSettingsChanged(Settings::SCompiler, uint))));
         QVERIFY(connect(&Feeder, SIGNAL(CompileProfileChanged(SCompileResult)), &Asm,
                         SLOT(OnCompileResults(SCompileResult))));
         QVERIFY(connect(&Feeder, SIGNAL(ClearCompileOutput()), &Asm, SLOT(OnClearResults())));
@@ -65,16 +66,16 @@ void TestWiring::signalsReachTheViews()
         QVERIFY(connect(&Feeder, SIGNAL(CompileProfileChanged(SCompileResult)), &Profile,
                         SLOT(OnCompileResults(SCompileResult))));
         QVERIFY(connect(&Feeder, SIGNAL(ClearCompileOutput()), &Profile, SLOT(OnClearResults())));
-    } else {
+    }
+    else
+    {
         connect(&Feeder, &CFeeder::CompileOutputChanged, &Log, &CShaderEditLogOutput::setPlainText);
         connect(&Feeder, &CFeeder::ClearCompileOutput, &Log, &CShaderEditLogOutput::clear);
-        connect(&Feeder, &CFeeder::CompilerSettingsChanged, &Log,
-                &CShaderEditLogOutput::OnCompilerSettingsChanged);
+        connect(&Feeder, &CFeeder::CompilerSettingsChanged, &Log, &CShaderEditLogOutput::OnCompilerSettingsChanged);
         connect(&Feeder, &CFeeder::CompileProfileChanged, &Asm, &CShaderEditASMOutput::OnCompileResults);
         connect(&Feeder, &CFeeder::ClearCompileOutput, &Asm, &CShaderEditASMOutput::OnClearResults);
         connect(&Feeder, &CFeeder::FontChanged, &Asm, &CShaderEditASMOutput::OnFontChanged);
-        connect(&Feeder, &CFeeder::CompileProfileChanged, &Profile,
-                &CShaderEditProfileOutput::OnCompileResults);
+        connect(&Feeder, &CFeeder::CompileProfileChanged, &Profile, &CShaderEditProfileOutput::OnCompileResults);
         connect(&Feeder, &CFeeder::ClearCompileOutput, &Profile, &CShaderEditProfileOutput::OnClearResults);
     }
 

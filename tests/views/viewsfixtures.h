@@ -33,8 +33,7 @@ inline SCompileResult::SProfile MakeProfile(const SProfileValues& Values)
 }
 
 inline SCompileResult MakeResult(std::initializer_list<SProfileValues> Shaders,
-                                 const char* pCompiler = "Tarn T620 rev 4",
-                                 const char* pVersion = "2.1.0")
+                                 const char* pCompiler = "Tarn T620 rev 4", const char* pVersion = "2.1.0")
 {
     SCompileResult Result;
     for (const SProfileValues& Values : Shaders)

@@ -12,9 +12,9 @@
 namespace
 {
 // Every value a document can have; 48 and eDocDetect are not types of their own.
-constexpr EShaderDocType kDocTypes[] = {eDocPlainText,  eDocGLSLESVertex, eDocGLSLESFragment, eDocGLSLVertex,
-                                        eDocGLSLFragment, eDocOEFGLSLES,  eDocOEFGLSL,        eDocHLSLVertex,
-                                        eDocHLSLFragment, eDocHLSLGeometry, eDocHLSLFX,       eDocOpenCLKernel};
+constexpr EShaderDocType kDocTypes[] = {eDocPlainText,    eDocGLSLESVertex, eDocGLSLESFragment, eDocGLSLVertex,
+                                        eDocGLSLFragment, eDocOEFGLSLES,    eDocOEFGLSL,        eDocHLSLVertex,
+                                        eDocHLSLFragment, eDocHLSLGeometry, eDocHLSLFX,         eDocOpenCLKernel};
 
 QString TypeList()
 {
@@ -30,11 +30,11 @@ QString HelpText(const QCommandLineParser& Parser, const QString& Program)
     QString Text = Parser.helpText();
     Text.replace(QStringLiteral("Usage: ") + Program + QLatin1Char(' '), QStringLiteral("Usage: orvcheck "));
     Text += QStringLiteral("\nDocument types for --type (the number or the name):\n") + TypeList();
-    Text += QStringLiteral(
-        "\nEach file is compiled as the editor compiles an opened document: the compile log as the\n"
-        "Output dock shows it, then the figures of the Profile dock for every shader that compiled.\n"
-        "\nExit status: 0 when every file compiled, 1 when any did not, 2 for a usage error or a file\n"
-        "that cannot be read.\n");
+    Text +=
+        QStringLiteral("\nEach file is compiled as the editor compiles an opened document: the compile log as the\n"
+                       "Output dock shows it, then the figures of the Profile dock for every shader that compiled.\n"
+                       "\nExit status: 0 when every file compiled, 1 when any did not, 2 for a usage error or a file\n"
+                       "that cannot be read.\n");
     return Text;
 }
 } // namespace

@@ -66,8 +66,9 @@ QString CycleListing(const SFileCheck& Check)
     QString Listing;
     for (qsizetype i = 0; i < Source.size(); ++i)
     {
-        const QString Estimate =
-            uint32_t(i) < Cycles.GetSize() && Cycles[uint32_t(i)] >= 0 ? QString::number(Cycles[uint32_t(i)]) : QString();
+        const QString Estimate = uint32_t(i) < Cycles.GetSize() && Cycles[uint32_t(i)] >= 0
+                                     ? QString::number(Cycles[uint32_t(i)])
+                                     : QString();
         QString Row = QStringLiteral("%1 %2 |").arg(i + 1, iNumberWidth).arg(Estimate, iCycleWidth);
         if (!Source.at(i).isEmpty())
             Row += QLatin1Char(' ') + Source.at(i);

@@ -35,8 +35,8 @@ QString FromEightBit(const CORVTString& Text)
 // checker run must not create or change the editor's file.
 Settings::SCompiler EditorCompilerSettings(QString& Warning)
 {
-    const QString PreferenceFile = CORVPreferencesLinux::FilePath(CORVTString(Settings::ApplicationName),
-                                                                  Settings::ApplicationScope);
+    const QString PreferenceFile =
+        CORVPreferencesLinux::FilePath(CORVTString(Settings::ApplicationName), Settings::ApplicationScope);
     if (PreferenceFile.isEmpty() || !QFileInfo(PreferenceFile).isFile())
         return Settings::SCompiler();
 
@@ -136,7 +136,8 @@ CFileChecker::~CFileChecker()
 {
     // The quit is queued behind the deletions of the finished jobs.
     QThread* pThread = m_pThread;
-    QMetaObject::invokeMethod(m_pWorkerAnchor, [pThread] { pThread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_pWorkerAnchor, [pThread] { pThread->quit(); }, Qt::QueuedConnection);
     m_pThread->wait();
     delete m_pWorkerAnchor;
     delete m_pThread;
@@ -171,20 +172,26 @@ bool CFileChecker::RunJob(const QString& Contents, EShaderDocType eType, uint32_
     const CORVTHash PanelID(MakePanelID(QStringLiteral("orvcheck")));
     const unsigned int uiKey = m_uiNextKey++;
     QMetaObject::invokeMethod(
-        pJob, [pJob, PanelID, uiKey, Contents, eType, uiFlags] { pJob->OnCompile(PanelID, uiKey, Contents, eType, uiFlags); },
+        pJob,
+        [pJob, PanelID, uiKey, Contents, eType, uiFlags] { pJob->OnCompile(PanelID, uiKey, Contents, eType, uiFlags); },
         Qt::QueuedConnection);
 
     // Runs on the worker once the request has returned, whatever it emitted.
     QEventLoop Loop;
     QMetaObject::invokeMethod(
-        m_pWorkerAnchor, [&Loop] { QMetaObject::invokeMethod(&Loop, [&Loop] { Loop.quit(); }, Qt::QueuedConnection); },
+        m_pWorkerAnchor,
+        [&Loop] {
+            QMetaObject::invokeMethod(
+                &Loop, [&Loop] { Loop.quit(); }, Qt::QueuedConnection);
+        },
         Qt::QueuedConnection);
     m_pRunningJob = pJob;
     if (m_bInterrupted)
         pJob->Cancel();
     Loop.exec();
     m_pRunningJob = nullptr;
-    QMetaObject::invokeMethod(m_pWorkerAnchor, [pJob] { delete pJob; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_pWorkerAnchor, [pJob] { delete pJob; }, Qt::QueuedConnection);
 
     if (!*pGot)
         return false;

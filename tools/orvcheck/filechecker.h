@@ -48,7 +48,7 @@ struct SFileCheck
     EOutcome eOutcome = eUnreadable;
     QString Error;
     EShaderDocType eType = eDocPlainText;
-    QString Text;     // the document text as it was compiled
+    QString Text; // the document text as it was compiled
     SCompileResult Result;
     int iShaderCount = 0; // the shaders the document holds (1, or those of an effect file)
     bool bCompiled = false;

@@ -140,8 +140,8 @@ int main(int argc, char* argv[])
                 if (!(Check.eOutcome == SFileCheck::eCompiled && Check.bCompiled) && iExit == eExitCompiled)
                     iExit = eExitNotCompiled;
                 if (!Options.bJson)
-                    Print(stdout, (Checks.isEmpty() ? QString() : QStringLiteral("\n")) +
-                                      TextReport(Check, Options.bCycles));
+                    Print(stdout,
+                          (Checks.isEmpty() ? QString() : QStringLiteral("\n")) + TextReport(Check, Options.bCycles));
             }
             Checks.append(Check);
         }

@@ -12,14 +12,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace refc {
+namespace refc
+{
 
-namespace {
+namespace
+{
 
 // Output beyond this is dropped; a helper that floods its output is not worth the memory.
 constexpr size_t kMaxCapture = 256u * 1024u * 1024u;
 
-void CloseFd(int &fd)
+void CloseFd(int& fd)
 {
     if (fd >= 0)
         ::close(fd);
@@ -28,23 +30,28 @@ void CloseFd(int &fd)
 
 } // namespace
 
-std::string FindOnPath(const std::vector<std::string> &names)
+std::string FindOnPath(const std::vector<std::string>& names)
 {
-    const char *path = std::getenv("PATH");
+    const char* path = std::getenv("PATH");
     if (!path)
         return {};
     const std::string list = path;
-    for (const std::string &name : names) {
+    for (const std::string& name : names)
+    {
         size_t start = 0;
-        while (start <= list.size()) {
+        while (start <= list.size())
+        {
             size_t end = list.find(':', start);
             if (end == std::string::npos)
                 end = list.size();
             const std::string dir = list.substr(start, end - start);
             // An empty PATH entry would mean the current folder; a compiler never looks there.
-            if (!dir.empty() && dir[0] == '/') {
+            if (!dir.empty() && dir[0] == '/')
+            {
                 const std::string candidate = dir + "/" + name;
-                struct stat info {};
+                struct stat info
+                {
+                };
                 if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
                     ::access(candidate.c_str(), X_OK) == 0)
                     return candidate;
@@ -55,21 +62,23 @@ std::string FindOnPath(const std::vector<std::string> &names)
     return {};
 }
 
-ChildResult RunChild(const std::string &program, const std::vector<std::string> &arguments,
-                     const std::string &input, int timeoutMs)
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
+                     int timeoutMs)
 {
     ChildResult result;
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.c_str()));
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, status[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
-        ::pipe2(status, O_CLOEXEC) != 0) {
+        ::pipe2(status, O_CLOEXEC) != 0)
+    {
         result.failure = std::string("cannot create pipes: ") + std::strerror(errno);
-        for (int *p : {in, out, err, status}) {
+        for (int* p : {in, out, err, status})
+        {
             CloseFd(p[0]);
             CloseFd(p[1]);
         }
@@ -79,15 +88,18 @@ ChildResult RunChild(const std::string &program, const std::vector<std::string> 
     std::signal(SIGPIPE, SIG_IGN);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
-    if (pid < 0) {
+    if (pid < 0)
+    {
         result.failure = std::string("cannot start a process: ") + std::strerror(errno);
-        for (int *p : {in, out, err, status}) {
+        for (int* p : {in, out, err, status})
+        {
             CloseFd(p[0]);
             CloseFd(p[1]);
         }
         return result;
     }
-    if (pid == 0) {
+    if (pid == 0)
+    {
         // Only async-signal-safe calls from here to exec.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
@@ -107,11 +119,13 @@ ChildResult RunChild(const std::string &program, const std::vector<std::string> 
 
     int execError = 0;
     ssize_t got;
-    do {
+    do
+    {
         got = ::read(status[0], &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
     CloseFd(status[0]);
-    if (got == sizeof execError) {
+    if (got == sizeof execError)
+    {
         ::waitpid(pid, nullptr, 0);
         CloseFd(in[1]);
         CloseFd(out[0]);
@@ -127,33 +141,41 @@ ChildResult RunChild(const std::string &program, const std::vector<std::string> 
         CloseFd(in[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[65536];
-    while (out[0] >= 0 || err[0] >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
+    while (out[0] >= 0 || err[0] >= 0)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+        {
             result.timedOut = true;
             break;
         }
         pollfd fds[3];
         int count = 0;
-        int *owners[3];
-        for (int *fd : {&out[0], &err[0]}) {
-            if (*fd >= 0) {
+        int* owners[3];
+        for (int* fd : {&out[0], &err[0]})
+        {
+            if (*fd >= 0)
+            {
                 fds[count] = {*fd, POLLIN, 0};
                 owners[count++] = fd;
             }
         }
-        if (in[1] >= 0) {
+        if (in[1] >= 0)
+        {
             fds[count] = {in[1], POLLOUT, 0};
             owners[count++] = &in[1];
         }
         const int ready = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::min<long long>(left, 1000)));
         if (ready < 0 && errno != EINTR)
             break;
-        for (int i = 0; i < count && ready > 0; ++i) {
+        for (int i = 0; i < count && ready > 0; ++i)
+        {
             if (!fds[i].revents)
                 continue;
-            int &fd = *owners[i];
-            if (&fd == &in[1]) {
+            int& fd = *owners[i];
+            if (&fd == &in[1])
+            {
                 const ssize_t n = ::write(fd, input.data() + written, input.size() - written);
                 if (n > 0)
                     written += static_cast<size_t>(n);
@@ -162,11 +184,14 @@ ChildResult RunChild(const std::string &program, const std::vector<std::string> 
                 continue;
             }
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                std::string &target = &fd == &out[0] ? result.output : result.errors;
+            if (n > 0)
+            {
+                std::string& target = &fd == &out[0] ? result.output : result.errors;
                 if (target.size() < kMaxCapture)
                     target.append(buffer, static_cast<size_t>(n));
-            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            }
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            {
                 CloseFd(fd);
             }
         }
@@ -179,12 +204,14 @@ ChildResult RunChild(const std::string &program, const std::vector<std::string> 
     int wstatus = 0;
     // The pipes are closed, so the helper is ending; give it a moment, then make sure.
     bool reaped = false;
-    for (int i = 0; i < 250 && !reaped; ++i) {
+    for (int i = 0; i < 250 && !reaped; ++i)
+    {
         reaped = ::waitpid(pid, &wstatus, WNOHANG) == pid;
         if (!reaped)
             ::usleep(2000);
     }
-    if (!reaped) {
+    if (!reaped)
+    {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &wstatus, 0);
     }

@@ -6,22 +6,24 @@
 #include <string>
 #include <vector>
 
-namespace refc {
+namespace refc
+{
 
-struct ChildResult {
+struct ChildResult
+{
     bool started = false;
     bool timedOut = false;
-    bool exited = false;       // ended normally (not by a signal)
+    bool exited = false; // ended normally (not by a signal)
     int exitCode = -1;
     std::string output;
     std::string errors;
-    std::string failure;       // why it could not be run, empty when it ran
+    std::string failure; // why it could not be run, empty when it ran
 };
 
-ChildResult RunChild(const std::string &program, const std::vector<std::string> &arguments,
-                     const std::string &input, int timeoutMs);
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
+                     int timeoutMs);
 
 // The first executable called one of names found on PATH, empty when there is none.
-std::string FindOnPath(const std::vector<std::string> &names);
+std::string FindOnPath(const std::vector<std::string>& names);
 
 } // namespace refc

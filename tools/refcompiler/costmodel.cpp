@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-namespace refc {
+namespace refc
+{
 
-namespace {
+namespace
+{
 
 // Columns: move, arithmetic, transcendental, texture sample, memory access, branch.
 const GpuModel kModels[] = {
@@ -16,31 +18,40 @@ const GpuModel kModels[] = {
 
 } // namespace
 
-const char *OpClassName(OpClass cls)
+const char* OpClassName(OpClass cls)
 {
-    switch (cls) {
-    case OpClass::Move: return "move";
-    case OpClass::Arithmetic: return "arithmetic";
-    case OpClass::Transcendental: return "transcendental";
-    case OpClass::Texture: return "texture";
-    case OpClass::Memory: return "memory";
-    case OpClass::Branch: return "branch";
-    case OpClass::Count: break;
+    switch (cls)
+    {
+    case OpClass::Move:
+        return "move";
+    case OpClass::Arithmetic:
+        return "arithmetic";
+    case OpClass::Transcendental:
+        return "transcendental";
+    case OpClass::Texture:
+        return "texture";
+    case OpClass::Memory:
+        return "memory";
+    case OpClass::Branch:
+        return "branch";
+    case OpClass::Count:
+        break;
     }
     return "?";
 }
 
-const GpuModel *GpuModels(int *count)
+const GpuModel* GpuModels(int* count)
 {
     *count = static_cast<int>(std::size(kModels));
     return kModels;
 }
 
-const GpuModel &ModelForProgramName(std::string_view argv0)
+const GpuModel& ModelForProgramName(std::string_view argv0)
 {
     const size_t slash = argv0.find_last_of('/');
     const std::string_view base = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);
-    for (const GpuModel &model : kModels) {
+    for (const GpuModel& model : kModels)
+    {
         const std::string_view name = model.executable;
         // A copy may carry a suffix ("glslcompiler_lark2.bin"), so the name only has to lead.
         if (base.substr(0, name.size()) == name)
@@ -61,13 +72,15 @@ long long SatAdd(long long a, long long b)
     return std::min(kMaxFigure, a + b);
 }
 
-int OperationCost(const GpuModel &model, OpClass cls, int components)
+int OperationCost(const GpuModel& model, OpClass cls, int components)
 {
     const int base = model.cost[static_cast<int>(cls)];
-    switch (cls) {
+    switch (cls)
+    {
     case OpClass::Move:
     case OpClass::Arithmetic:
-    case OpClass::Transcendental: {
+    case OpClass::Transcendental:
+    {
         const int width = std::max(1, model.aluWidth);
         const int groups = (std::max(1, components) + width - 1) / width;
         return base * groups;

@@ -9,27 +9,38 @@
 #include <string>
 #include <string_view>
 
-namespace refc {
+namespace refc
+{
 
-enum class OpClass { Move, Arithmetic, Transcendental, Texture, Memory, Branch, Count };
+enum class OpClass
+{
+    Move,
+    Arithmetic,
+    Transcendental,
+    Texture,
+    Memory,
+    Branch,
+    Count
+};
 
-const char *OpClassName(OpClass cls);
+const char* OpClassName(OpClass cls);
 
-struct GpuModel {
-    const char *executable;   // catalogue name the program is started under
-    const char *bannerName;   // one word, as the banner reports the core
-    const char *displayName;  // the name users know
+struct GpuModel
+{
+    const char* executable;  // catalogue name the program is started under
+    const char* bannerName;  // one word, as the banner reports the core
+    const char* displayName; // the name users know
     int revision;
-    int aluWidth;             // components per ALU operation
+    int aluWidth; // components per ALU operation
     int cost[static_cast<int>(OpClass::Count)];
 };
 
 // The four models of the catalogue; the first one is the default.
-const GpuModel *GpuModels(int *count);
+const GpuModel* GpuModels(int* count);
 
 // Picks the model from the name the program was started under (its last path element);
 // unknown names fall back to the first model.
-const GpuModel &ModelForProgramName(std::string_view argv0);
+const GpuModel& ModelForProgramName(std::string_view argv0);
 
 // Figures are kept far below overflow however deeply loops nest; what is printed is further
 // limited to what a 32-bit reader takes.
@@ -40,7 +51,7 @@ long long SatMul(long long a, long long b);
 long long SatAdd(long long a, long long b);
 
 // Cycles of one operation working on the given number of components.
-int OperationCost(const GpuModel &model, OpClass cls, int components);
+int OperationCost(const GpuModel& model, OpClass cls, int components);
 
 // Loops whose trip count cannot be read from the source are assumed to run this often.
 constexpr int kAssumedLoopTrips = 8;

@@ -5,16 +5,20 @@
 #include <cstdio>
 #include <functional>
 
-namespace refc {
+namespace refc
+{
 
-namespace {
+namespace
+{
 
-struct PathCost {
+struct PathCost
+{
     double average = 0;
     long long worst = 0;
 };
 
-struct FunctionSummary {
+struct FunctionSummary
+{
     bool done = false;
     bool busy = false;
     PathCost cost;
@@ -25,14 +29,17 @@ struct FunctionSummary {
     int pressure = 0;
 };
 
-class Evaluator {
+class Evaluator
+{
 public:
-    Evaluator(const Program &program, const GpuModel &model)
-        : m_program(program), m_model(model), m_summaries(program.functions.size()) {}
-
-    const FunctionSummary &Summary(int index)
+    Evaluator(const Program& program, const GpuModel& model)
+        : m_program(program), m_model(model), m_summaries(program.functions.size())
     {
-        FunctionSummary &summary = m_summaries[static_cast<size_t>(index)];
+    }
+
+    const FunctionSummary& Summary(int index)
+    {
+        FunctionSummary& summary = m_summaries[static_cast<size_t>(index)];
         if (summary.done || summary.busy)
             return summary; // a call cycle is counted once; the front end rejects recursion anyway
         summary.busy = true;
@@ -44,10 +51,11 @@ public:
         return m_summaries[static_cast<size_t>(index)];
     }
 
-    PathCost EvalBlock(const Block &block, long long weight, FunctionSummary &into)
+    PathCost EvalBlock(const Block& block, long long weight, FunctionSummary& into)
     {
         PathCost total;
-        for (const Item &item : block) {
+        for (const Item& item : block)
+        {
             const PathCost cost = EvalItem(item, weight, into);
             total.average += cost.average;
             total.worst = SatAdd(total.worst, cost.worst);
@@ -55,7 +63,7 @@ public:
         return total;
     }
 
-    int Pressure(const Block &body)
+    int Pressure(const Block& body)
     {
         std::vector<LiveRange> ranges(m_program.entityRegisters.size());
         for (size_t i = 0; i < ranges.size(); ++i)
@@ -63,20 +71,23 @@ public:
         std::vector<std::pair<int, int>> loops;
         std::map<int, int> extra;
         int position = 0;
-        std::function<void(const Instr &)> touch = [&](const Instr &instr) {
+        std::function<void(const Instr&)> touch = [&](const Instr& instr) {
             for (int use : instr.uses)
                 Touch(ranges, use, position);
             if (instr.def >= 0)
                 Touch(ranges, instr.def, position);
             ++position;
         };
-        std::function<void(const Block &)> walk = [&](const Block &block) {
-            for (const Item &item : block) {
-                switch (item.kind) {
+        std::function<void(const Block&)> walk = [&](const Block& block) {
+            for (const Item& item : block)
+            {
+                switch (item.kind)
+                {
                 case Item::Kind::Op:
                     touch(item.instr);
                     break;
-                case Item::Kind::Call: {
+                case Item::Kind::Call:
+                {
                     const int callee = item.callee >= 0 ? Summary(item.callee).pressure : 0;
                     extra[position] = std::max(extra[position], callee);
                     touch(item.instr);
@@ -85,12 +96,13 @@ public:
                 case Item::Kind::If:
                 case Item::Kind::Switch:
                     touch(item.instr);
-                    for (const Block &inner : item.blocks)
+                    for (const Block& inner : item.blocks)
                         walk(inner);
                     break;
-                case Item::Kind::Loop: {
+                case Item::Kind::Loop:
+                {
                     const int start = position;
-                    for (const Block &inner : item.blocks)
+                    for (const Block& inner : item.blocks)
                         walk(inner);
                     touch(item.instr);
                     loops.emplace_back(start, position - 1);
@@ -101,8 +113,10 @@ public:
         };
         walk(body);
         // A value that is live on entry to a loop stays live until the loop's last operation.
-        for (const auto &[start, end] : loops) {
-            for (LiveRange &range : ranges) {
+        for (const auto& [start, end] : loops)
+        {
+            for (LiveRange& range : ranges)
+            {
                 if (range.first >= 0 && range.first < start && range.last >= start)
                     range.last = std::max(range.last, end);
             }
@@ -116,8 +130,9 @@ public:
         FunctionSummary global;
         const PathCost init = EvalBlock(m_program.globalInit, 1, global);
         PathCost entry;
-        if (m_program.entry >= 0) {
-            const FunctionSummary &main = Summary(m_program.entry);
+        if (m_program.entry >= 0)
+        {
+            const FunctionSummary& main = Summary(m_program.entry);
             entry = main.cost;
             Merge(global, main, 1);
             global.pressure = std::max(Pressure(m_program.globalInit), main.pressure);
@@ -134,17 +149,17 @@ public:
     }
 
 private:
-    static void Touch(std::vector<LiveRange> &ranges, int entity, int position)
+    static void Touch(std::vector<LiveRange>& ranges, int entity, int position)
     {
         if (entity < 0 || static_cast<size_t>(entity) >= ranges.size())
             return;
-        LiveRange &range = ranges[static_cast<size_t>(entity)];
+        LiveRange& range = ranges[static_cast<size_t>(entity)];
         if (range.first < 0)
             range.first = position;
         range.last = std::max(range.last, position);
     }
 
-    long long Charge(const Instr &instr, long long weight, FunctionSummary &into)
+    long long Charge(const Instr& instr, long long weight, FunctionSummary& into)
     {
         const long long cost = OperationCost(m_model, instr.cls, instr.components);
         into.lines[instr.line] = SatAdd(into.lines[instr.line], SatMul(cost, weight));
@@ -156,9 +171,9 @@ private:
         return cost;
     }
 
-    static void Merge(FunctionSummary &into, const FunctionSummary &from, long long weight)
+    static void Merge(FunctionSummary& into, const FunctionSummary& from, long long weight)
     {
-        for (const auto &[line, cycles] : from.lines)
+        for (const auto& [line, cycles] : from.lines)
             into.lines[line] = SatAdd(into.lines[line], SatMul(cycles, weight));
         into.branches = into.branches || from.branches;
         // Operations and samples are counted where the code is, not once per call.
@@ -166,26 +181,31 @@ private:
         into.textureReads += from.textureReads;
     }
 
-    PathCost EvalItem(const Item &item, long long weight, FunctionSummary &into)
+    PathCost EvalItem(const Item& item, long long weight, FunctionSummary& into)
     {
         PathCost cost;
-        switch (item.kind) {
-        case Item::Kind::Op: {
+        switch (item.kind)
+        {
+        case Item::Kind::Op:
+        {
             const long long c = Charge(item.instr, weight, into);
             cost.average = static_cast<double>(c);
             cost.worst = c;
             break;
         }
-        case Item::Kind::Call: {
+        case Item::Kind::Call:
+        {
             // Calls are inlined: only the callee's operations cost anything.
-            if (item.callee >= 0) {
+            if (item.callee >= 0)
+            {
                 const FunctionSummary callee = Summary(item.callee);
-                if (!m_merged.count(item.callee)) {
+                if (!m_merged.count(item.callee))
+                {
                     m_merged.insert({item.callee, true});
                     into.instructions += callee.instructions;
                     into.textureReads += callee.textureReads;
                 }
-                for (const auto &[line, cycles] : callee.lines)
+                for (const auto& [line, cycles] : callee.lines)
                     into.lines[line] = SatAdd(into.lines[line], SatMul(cycles, weight));
                 into.branches = into.branches || callee.branches;
                 cost.average += callee.cost.average;
@@ -194,12 +214,14 @@ private:
             break;
         }
         case Item::Kind::If:
-        case Item::Kind::Switch: {
+        case Item::Kind::Switch:
+        {
             const long long test = Charge(item.instr, weight, into);
             into.branches = true;
             double sum = 0;
             long long worst = 0;
-            for (const Block &block : item.blocks) {
+            for (const Block& block : item.blocks)
+            {
                 const PathCost inner = EvalBlock(block, weight, into);
                 sum += inner.average;
                 worst = std::max(worst, inner.worst);
@@ -210,11 +232,13 @@ private:
             cost.worst = test + worst;
             break;
         }
-        case Item::Kind::Loop: {
+        case Item::Kind::Loop:
+        {
             into.branches = true;
             const long long trips = std::clamp(item.trips, 0, kMaxLoopTrips);
             PathCost iteration;
-            for (const Block &block : item.blocks) {
+            for (const Block& block : item.blocks)
+            {
                 const PathCost inner = EvalBlock(block, SatMul(weight, trips), into);
                 iteration.average += inner.average;
                 iteration.worst += inner.worst;
@@ -230,18 +254,17 @@ private:
         return cost;
     }
 
-    const Program &m_program;
-    const GpuModel &m_model;
+    const Program& m_program;
+    const GpuModel& m_model;
     std::vector<FunctionSummary> m_summaries;
     std::map<int, bool> m_merged;
 };
 
-void ListBlock(const Program &program, const GpuModel &model, const Block &block, int depth,
-               std::string &out)
+void ListBlock(const Program& program, const GpuModel& model, const Block& block, int depth, std::string& out)
 {
     const std::string indent(static_cast<size_t>(depth) * 4, ' ');
     char prefix[64];
-    auto line = [&](const Instr &instr, const std::string &text) {
+    auto line = [&](const Instr& instr, const std::string& text) {
         const int cost = OperationCost(model, instr.cls, instr.components);
         std::snprintf(prefix, sizeof prefix, "%4d %5d  ", instr.line, cost);
         out += prefix;
@@ -251,17 +274,17 @@ void ListBlock(const Program &program, const GpuModel &model, const Block &block
         out += OpClassName(instr.cls);
         out += '\n';
     };
-    auto marker = [&](const std::string &text) {
+    auto marker = [&](const std::string& text) {
         out += "            ";
         out += indent;
         out += text;
         out += '\n';
     };
-    auto text = [](const Instr &instr) {
-        return instr.dest.empty() ? instr.op : instr.dest + " = " + instr.op;
-    };
-    for (const Item &item : block) {
-        switch (item.kind) {
+    auto text = [](const Instr& instr) { return instr.dest.empty() ? instr.op : instr.dest + " = " + instr.op; };
+    for (const Item& item : block)
+    {
+        switch (item.kind)
+        {
         case Item::Kind::Op:
             line(item.instr, text(item.instr));
             break;
@@ -277,7 +300,8 @@ void ListBlock(const Program &program, const GpuModel &model, const Block &block
             line(item.instr, "if " + item.instr.op);
             if (!item.blocks.empty())
                 ListBlock(program, model, item.blocks[0], depth + 1, out);
-            if (item.blocks.size() > 1 && !item.blocks[1].empty()) {
+            if (item.blocks.size() > 1 && !item.blocks[1].empty())
+            {
                 marker("else");
                 ListBlock(program, model, item.blocks[1], depth + 1, out);
             }
@@ -285,7 +309,8 @@ void ListBlock(const Program &program, const GpuModel &model, const Block &block
             break;
         case Item::Kind::Switch:
             line(item.instr, "switch " + item.instr.op);
-            for (size_t i = 0; i < item.blocks.size(); ++i) {
+            for (size_t i = 0; i < item.blocks.size(); ++i)
+            {
                 marker(i < item.labels.size() ? item.labels[i] + ":" : "case:");
                 ListBlock(program, model, item.blocks[i], depth + 1, out);
             }
@@ -293,9 +318,8 @@ void ListBlock(const Program &program, const GpuModel &model, const Block &block
             break;
         case Item::Kind::Loop:
             marker(item.tripsKnown ? "loop " + std::to_string(item.trips) + " times"
-                                   : "loop (trip count unknown, counted as " +
-                                         std::to_string(item.trips) + ")");
-            for (const Block &inner : item.blocks)
+                                   : "loop (trip count unknown, counted as " + std::to_string(item.trips) + ")");
+            for (const Block& inner : item.blocks)
                 ListBlock(program, model, inner, depth + 1, out);
             line(item.instr, "repeat while " + item.instr.op);
             break;
@@ -305,22 +329,24 @@ void ListBlock(const Program &program, const GpuModel &model, const Block &block
 
 } // namespace
 
-int PeakPressure(const std::vector<LiveRange> &ranges, const std::map<int, int> &extra)
+int PeakPressure(const std::vector<LiveRange>& ranges, const std::map<int, int>& extra)
 {
     // Sweep over start and end events; an entity occupies its registers from its first to
     // its last reference, inclusive.
     std::map<int, int> delta;
-    for (const LiveRange &range : ranges) {
+    for (const LiveRange& range : ranges)
+    {
         if (range.first < 0)
             continue;
         delta[range.first] += range.registers;
         delta[range.last + 1] -= range.registers;
     }
-    for (const auto &[position, count] : extra)
+    for (const auto& [position, count] : extra)
         delta.try_emplace(position, 0);
     int live = 0;
     int peak = 0;
-    for (const auto &[position, change] : delta) {
+    for (const auto& [position, change] : delta)
+    {
         live += change;
         auto it = extra.find(position);
         peak = std::max(peak, live + (it == extra.end() ? 0 : it->second));
@@ -328,21 +354,23 @@ int PeakPressure(const std::vector<LiveRange> &ranges, const std::map<int, int> 
     return peak;
 }
 
-Estimate EstimateProgram(const Program &program, const GpuModel &model)
+Estimate EstimateProgram(const Program& program, const GpuModel& model)
 {
     return Evaluator(program, model).Run();
 }
 
-std::string ListProgram(const Program &program, const GpuModel &model)
+std::string ListProgram(const Program& program, const GpuModel& model)
 {
     std::string out;
     out += "line cycles operation\n";
-    if (!program.globalInit.empty()) {
+    if (!program.globalInit.empty())
+    {
         out += "global initialisers:\n";
         ListBlock(program, model, program.globalInit, 0, out);
     }
-    for (size_t i = 0; i < program.functions.size(); ++i) {
-        const Function &function = program.functions[i];
+    for (size_t i = 0; i < program.functions.size(); ++i)
+    {
+        const Function& function = program.functions[i];
         out += "\nfunction " + function.name + ":\n";
         ListBlock(program, model, function.body, 0, out);
         if (function.body.empty())
@@ -351,7 +379,8 @@ std::string ListProgram(const Program &program, const GpuModel &model)
     return out;
 }
 
-namespace {
+namespace
+{
 
 long long Printable(long long value)
 {
@@ -360,11 +389,12 @@ long long Printable(long long value)
 
 } // namespace
 
-std::string FormatProfile(const Estimate &estimate)
+std::string FormatProfile(const Estimate& estimate)
 {
     std::string out;
     char buffer[96];
-    for (const auto &[line, cycles] : estimate.lineCycles) {
+    for (const auto& [line, cycles] : estimate.lineCycles)
+    {
         if (line <= 0)
             continue;
         std::snprintf(buffer, sizeof buffer, "line: %d, count: %lld\n", line, Printable(cycles));
@@ -375,16 +405,19 @@ std::string FormatProfile(const Estimate &estimate)
     return out;
 }
 
-std::string FormatPerformance(const Estimate &estimate, const GpuModel &model)
+std::string FormatPerformance(const Estimate& estimate, const GpuModel& model)
 {
     std::string out = "Performance estimate (static estimate of the reference compiler for ";
     out += model.displayName;
     out += ", not a hardware measurement):\n";
     char buffer[96];
-    if (!estimate.hasBranches) {
+    if (!estimate.hasBranches)
+    {
         std::snprintf(buffer, sizeof buffer, "  Cycle count:                %lld\n", Printable(estimate.worstCycles));
         out += buffer;
-    } else {
+    }
+    else
+    {
         std::snprintf(buffer, sizeof buffer, "  Average cycle count:        %lld\n",
                       Printable(static_cast<long long>(std::llround(std::min(estimate.averageCycles, 1e15)))));
         out += buffer;

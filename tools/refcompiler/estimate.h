@@ -12,52 +12,65 @@
 #include <string>
 #include <vector>
 
-namespace refc {
+namespace refc
+{
 
 // One operation of the compiled code.
-struct Instr {
+struct Instr
+{
     int line = 0;
     OpClass cls = OpClass::Move;
     int components = 1;
-    std::string dest;          // listing text of what is written, empty for none
-    std::string op;            // listing text of the operation and its operands
-    int def = -1;              // register entity written, -1 for none
-    std::vector<int> uses;     // register entities read
+    std::string dest;      // listing text of what is written, empty for none
+    std::string op;        // listing text of the operation and its operands
+    int def = -1;          // register entity written, -1 for none
+    std::vector<int> uses; // register entities read
     bool nonDependentSample = false;
 };
 
 struct Item;
 using Block = std::vector<Item>;
 
-struct Item {
-    enum class Kind { Op, If, Loop, Switch, Call };
+struct Item
+{
+    enum class Kind
+    {
+        Op,
+        If,
+        Loop,
+        Switch,
+        Call
+    };
     Kind kind = Kind::Op;
     // The operation itself, the test of an if, loop or switch, or the call.
     Instr instr;
     // If: then, else. Loop: body, continue part. Switch: one block per case.
     std::vector<Block> blocks;
     std::vector<std::string> labels; // Switch: the case labels of each block
-    int trips = 1;             // Loop: iterations counted
+    int trips = 1;                   // Loop: iterations counted
     bool tripsKnown = false;
-    int callee = -1;           // Call: index of the function
+    int callee = -1; // Call: index of the function
 };
 
-struct Function {
-    std::string name;          // as the listing shows it
+struct Function
+{
+    std::string name; // as the listing shows it
     Block body;
 };
 
-struct Program {
+struct Program
+{
     std::vector<Function> functions;
     int entry = -1;
-    Block globalInit;                  // runs once before the entry function
-    std::vector<int> entityRegisters;  // vec4 registers each entity occupies
+    Block globalInit;                 // runs once before the entry function
+    std::vector<int> entityRegisters; // vec4 registers each entity occupies
     std::vector<std::string> entityNames;
     int primaryAttributes = 0;
 };
 
-struct Estimate {
-    std::map<int, long long> lineCycles;   // source line -> estimated cycles
+struct Estimate
+{
+    std::map<int, long long> lineCycles; // source line -> estimated cycles
     long long instructions = 0;
     bool hasBranches = false;
     double averageCycles = 0;
@@ -67,23 +80,24 @@ struct Estimate {
     int nonDependentTextureReads = 0;
 };
 
-Estimate EstimateProgram(const Program &program, const GpuModel &model);
+Estimate EstimateProgram(const Program& program, const GpuModel& model);
 
 // A readable listing of the compiled operations with their lines and cycles.
-std::string ListProgram(const Program &program, const GpuModel &model);
+std::string ListProgram(const Program& program, const GpuModel& model);
 
 // Lifetime of one register entity over a linear order of operations.
-struct LiveRange {
+struct LiveRange
+{
     int first = -1;
     int last = -1;
     int registers = 1;
 };
 
 // Greatest number of registers live at once; extra[p] is added at position p (a call's callee).
-int PeakPressure(const std::vector<LiveRange> &ranges, const std::map<int, int> &extra = {});
+int PeakPressure(const std::vector<LiveRange>& ranges, const std::map<int, int>& extra = {});
 
 // The ".prof" file text and the "Performance estimate" block of the console output.
-std::string FormatProfile(const Estimate &estimate);
-std::string FormatPerformance(const Estimate &estimate, const GpuModel &model);
+std::string FormatProfile(const Estimate& estimate);
+std::string FormatPerformance(const Estimate& estimate, const GpuModel& model);
 
 } // namespace refc

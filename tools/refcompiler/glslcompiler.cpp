@@ -15,13 +15,15 @@
 #include <memory>
 #include <unordered_map>
 
-namespace refc {
+namespace refc
+{
 
-namespace {
+namespace
+{
 
 using namespace glslang;
 
-int Components(const TType &type)
+int Components(const TType& type)
 {
     if (type.isMatrix())
         return type.getMatrixCols() * type.getMatrixRows();
@@ -32,7 +34,7 @@ int Components(const TType &type)
     return 1;
 }
 
-int Registers(const TType &type)
+int Registers(const TType& type)
 {
     if (type.isStruct() || type.isArray())
         return std::max(1, (type.computeNumComponents() + 3) / 4);
@@ -43,7 +45,8 @@ int Registers(const TType &type)
 
 bool IsStageInput(TStorageQualifier q)
 {
-    switch (q) {
+    switch (q)
+    {
     case EvqVaryingIn:
     case EvqFragCoord:
     case EvqPointCoord:
@@ -58,7 +61,8 @@ bool IsStageInput(TStorageQualifier q)
 
 bool IsRegisterStorage(TStorageQualifier q)
 {
-    switch (q) {
+    switch (q)
+    {
     case EvqTemporary:
     case EvqGlobal:
     case EvqIn:
@@ -71,177 +75,326 @@ bool IsRegisterStorage(TStorageQualifier q)
     }
 }
 
-const char *BinaryName(TOperator op)
+const char* BinaryName(TOperator op)
 {
-    switch (op) {
-    case EOpAdd: case EOpAddAssign: return "add";
-    case EOpSub: case EOpSubAssign: return "sub";
-    case EOpMul: case EOpMulAssign: case EOpVectorTimesScalar: case EOpMatrixTimesScalar:
-    case EOpVectorTimesScalarAssign: case EOpMatrixTimesScalarAssign: return "mul";
-    case EOpVectorTimesMatrix: case EOpVectorTimesMatrixAssign: return "vecmat";
-    case EOpMatrixTimesVector: return "matvec";
-    case EOpMatrixTimesMatrix: case EOpMatrixTimesMatrixAssign: return "matmul";
-    case EOpDiv: case EOpDivAssign: return "div";
-    case EOpMod: case EOpModAssign: return "mod";
-    case EOpRightShift: case EOpRightShiftAssign: return "shr";
-    case EOpLeftShift: case EOpLeftShiftAssign: return "shl";
-    case EOpAnd: case EOpAndAssign: return "and";
-    case EOpInclusiveOr: case EOpInclusiveOrAssign: return "or";
-    case EOpExclusiveOr: case EOpExclusiveOrAssign: return "xor";
-    case EOpEqual: case EOpVectorEqual: return "cmp_eq";
-    case EOpNotEqual: case EOpVectorNotEqual: return "cmp_ne";
-    case EOpLessThan: return "cmp_lt";
-    case EOpGreaterThan: return "cmp_gt";
-    case EOpLessThanEqual: return "cmp_le";
-    case EOpGreaterThanEqual: return "cmp_ge";
-    case EOpLogicalOr: return "lor";
-    case EOpLogicalXor: return "lxor";
-    case EOpLogicalAnd: return "land";
-    case EOpIndexIndirect: return "index";
-    default: return "op";
+    switch (op)
+    {
+    case EOpAdd:
+    case EOpAddAssign:
+        return "add";
+    case EOpSub:
+    case EOpSubAssign:
+        return "sub";
+    case EOpMul:
+    case EOpMulAssign:
+    case EOpVectorTimesScalar:
+    case EOpMatrixTimesScalar:
+    case EOpVectorTimesScalarAssign:
+    case EOpMatrixTimesScalarAssign:
+        return "mul";
+    case EOpVectorTimesMatrix:
+    case EOpVectorTimesMatrixAssign:
+        return "vecmat";
+    case EOpMatrixTimesVector:
+        return "matvec";
+    case EOpMatrixTimesMatrix:
+    case EOpMatrixTimesMatrixAssign:
+        return "matmul";
+    case EOpDiv:
+    case EOpDivAssign:
+        return "div";
+    case EOpMod:
+    case EOpModAssign:
+        return "mod";
+    case EOpRightShift:
+    case EOpRightShiftAssign:
+        return "shr";
+    case EOpLeftShift:
+    case EOpLeftShiftAssign:
+        return "shl";
+    case EOpAnd:
+    case EOpAndAssign:
+        return "and";
+    case EOpInclusiveOr:
+    case EOpInclusiveOrAssign:
+        return "or";
+    case EOpExclusiveOr:
+    case EOpExclusiveOrAssign:
+        return "xor";
+    case EOpEqual:
+    case EOpVectorEqual:
+        return "cmp_eq";
+    case EOpNotEqual:
+    case EOpVectorNotEqual:
+        return "cmp_ne";
+    case EOpLessThan:
+        return "cmp_lt";
+    case EOpGreaterThan:
+        return "cmp_gt";
+    case EOpLessThanEqual:
+        return "cmp_le";
+    case EOpGreaterThanEqual:
+        return "cmp_ge";
+    case EOpLogicalOr:
+        return "lor";
+    case EOpLogicalXor:
+        return "lxor";
+    case EOpLogicalAnd:
+        return "land";
+    case EOpIndexIndirect:
+        return "index";
+    default:
+        return "op";
     }
 }
 
 OpClass BinaryClass(TOperator op)
 {
-    switch (op) {
-    case EOpDiv: case EOpDivAssign: case EOpMod: case EOpModAssign:
+    switch (op)
+    {
+    case EOpDiv:
+    case EOpDivAssign:
+    case EOpMod:
+    case EOpModAssign:
         return OpClass::Transcendental; // a reciprocal and a multiply
     default:
         return OpClass::Arithmetic;
     }
 }
 
-struct Builtin {
-    const char *name;
+struct Builtin
+{
+    const char* name;
     OpClass cls;
 };
 
 Builtin BuiltinOf(TOperator op)
 {
-    switch (op) {
-    case EOpSin: return {"sin", OpClass::Transcendental};
-    case EOpCos: return {"cos", OpClass::Transcendental};
-    case EOpTan: return {"tan", OpClass::Transcendental};
-    case EOpAsin: return {"asin", OpClass::Transcendental};
-    case EOpAcos: return {"acos", OpClass::Transcendental};
-    case EOpAtan: return {"atan", OpClass::Transcendental};
-    case EOpSinh: return {"sinh", OpClass::Transcendental};
-    case EOpCosh: return {"cosh", OpClass::Transcendental};
-    case EOpTanh: return {"tanh", OpClass::Transcendental};
-    case EOpAsinh: return {"asinh", OpClass::Transcendental};
-    case EOpAcosh: return {"acosh", OpClass::Transcendental};
-    case EOpAtanh: return {"atanh", OpClass::Transcendental};
-    case EOpPow: return {"pow", OpClass::Transcendental};
-    case EOpExp: return {"exp", OpClass::Transcendental};
-    case EOpLog: return {"log", OpClass::Transcendental};
-    case EOpExp2: return {"exp2", OpClass::Transcendental};
-    case EOpLog2: return {"log2", OpClass::Transcendental};
-    case EOpSqrt: return {"sqrt", OpClass::Transcendental};
-    case EOpInverseSqrt: return {"rsq", OpClass::Transcendental};
-    case EOpLength: return {"length", OpClass::Transcendental};
-    case EOpDistance: return {"distance", OpClass::Transcendental};
-    case EOpNormalize: return {"normalize", OpClass::Transcendental};
-    case EOpRefract: return {"refract", OpClass::Transcendental};
-    case EOpModf: return {"modf", OpClass::Arithmetic};
-    case EOpRadians: return {"radians", OpClass::Arithmetic};
-    case EOpDegrees: return {"degrees", OpClass::Arithmetic};
-    case EOpAbs: return {"abs", OpClass::Arithmetic};
-    case EOpSign: return {"sign", OpClass::Arithmetic};
-    case EOpFloor: return {"floor", OpClass::Arithmetic};
-    case EOpTrunc: return {"trunc", OpClass::Arithmetic};
-    case EOpRound: return {"round", OpClass::Arithmetic};
-    case EOpRoundEven: return {"roundeven", OpClass::Arithmetic};
-    case EOpCeil: return {"ceil", OpClass::Arithmetic};
-    case EOpFract: return {"fract", OpClass::Arithmetic};
-    case EOpMin: return {"min", OpClass::Arithmetic};
-    case EOpMax: return {"max", OpClass::Arithmetic};
-    case EOpClamp: return {"clamp", OpClass::Arithmetic};
-    case EOpMix: return {"mix", OpClass::Arithmetic};
-    case EOpStep: return {"step", OpClass::Arithmetic};
-    case EOpSmoothStep: return {"smoothstep", OpClass::Arithmetic};
-    case EOpDot: return {"dot", OpClass::Arithmetic};
-    case EOpCross: return {"cross", OpClass::Arithmetic};
-    case EOpFaceForward: return {"faceforward", OpClass::Arithmetic};
-    case EOpReflect: return {"reflect", OpClass::Arithmetic};
-    case EOpFma: return {"fma", OpClass::Arithmetic};
-    case EOpDPdx: case EOpDPdxFine: case EOpDPdxCoarse: return {"dfdx", OpClass::Arithmetic};
-    case EOpDPdy: case EOpDPdyFine: case EOpDPdyCoarse: return {"dfdy", OpClass::Arithmetic};
-    case EOpFwidth: case EOpFwidthFine: case EOpFwidthCoarse: return {"fwidth", OpClass::Arithmetic};
-    case EOpNegative: return {"neg", OpClass::Arithmetic};
-    case EOpLogicalNot: case EOpVectorLogicalNot: return {"not", OpClass::Arithmetic};
-    case EOpBitwiseNot: return {"bitnot", OpClass::Arithmetic};
-    case EOpAny: return {"any", OpClass::Arithmetic};
-    case EOpAll: return {"all", OpClass::Arithmetic};
-    case EOpOuterProduct: return {"outerproduct", OpClass::Arithmetic};
-    case EOpTranspose: return {"transpose", OpClass::Move};
-    case EOpDeterminant: return {"determinant", OpClass::Arithmetic};
-    case EOpMatrixInverse: return {"inverse", OpClass::Transcendental};
-    case EOpIsNan: return {"isnan", OpClass::Arithmetic};
-    case EOpIsInf: return {"isinf", OpClass::Arithmetic};
-    case EOpLessThan: return {"lessThan", OpClass::Arithmetic};
-    case EOpGreaterThan: return {"greaterThan", OpClass::Arithmetic};
-    case EOpLessThanEqual: return {"lessThanEqual", OpClass::Arithmetic};
-    case EOpGreaterThanEqual: return {"greaterThanEqual", OpClass::Arithmetic};
-    case EOpVectorEqual: return {"equal", OpClass::Arithmetic};
-    case EOpVectorNotEqual: return {"notEqual", OpClass::Arithmetic};
-    case EOpMod: return {"mod", OpClass::Transcendental};
-    case EOpFloatBitsToInt: case EOpFloatBitsToUint: case EOpIntBitsToFloat: case EOpUintBitsToFloat:
+    switch (op)
+    {
+    case EOpSin:
+        return {"sin", OpClass::Transcendental};
+    case EOpCos:
+        return {"cos", OpClass::Transcendental};
+    case EOpTan:
+        return {"tan", OpClass::Transcendental};
+    case EOpAsin:
+        return {"asin", OpClass::Transcendental};
+    case EOpAcos:
+        return {"acos", OpClass::Transcendental};
+    case EOpAtan:
+        return {"atan", OpClass::Transcendental};
+    case EOpSinh:
+        return {"sinh", OpClass::Transcendental};
+    case EOpCosh:
+        return {"cosh", OpClass::Transcendental};
+    case EOpTanh:
+        return {"tanh", OpClass::Transcendental};
+    case EOpAsinh:
+        return {"asinh", OpClass::Transcendental};
+    case EOpAcosh:
+        return {"acosh", OpClass::Transcendental};
+    case EOpAtanh:
+        return {"atanh", OpClass::Transcendental};
+    case EOpPow:
+        return {"pow", OpClass::Transcendental};
+    case EOpExp:
+        return {"exp", OpClass::Transcendental};
+    case EOpLog:
+        return {"log", OpClass::Transcendental};
+    case EOpExp2:
+        return {"exp2", OpClass::Transcendental};
+    case EOpLog2:
+        return {"log2", OpClass::Transcendental};
+    case EOpSqrt:
+        return {"sqrt", OpClass::Transcendental};
+    case EOpInverseSqrt:
+        return {"rsq", OpClass::Transcendental};
+    case EOpLength:
+        return {"length", OpClass::Transcendental};
+    case EOpDistance:
+        return {"distance", OpClass::Transcendental};
+    case EOpNormalize:
+        return {"normalize", OpClass::Transcendental};
+    case EOpRefract:
+        return {"refract", OpClass::Transcendental};
+    case EOpModf:
+        return {"modf", OpClass::Arithmetic};
+    case EOpRadians:
+        return {"radians", OpClass::Arithmetic};
+    case EOpDegrees:
+        return {"degrees", OpClass::Arithmetic};
+    case EOpAbs:
+        return {"abs", OpClass::Arithmetic};
+    case EOpSign:
+        return {"sign", OpClass::Arithmetic};
+    case EOpFloor:
+        return {"floor", OpClass::Arithmetic};
+    case EOpTrunc:
+        return {"trunc", OpClass::Arithmetic};
+    case EOpRound:
+        return {"round", OpClass::Arithmetic};
+    case EOpRoundEven:
+        return {"roundeven", OpClass::Arithmetic};
+    case EOpCeil:
+        return {"ceil", OpClass::Arithmetic};
+    case EOpFract:
+        return {"fract", OpClass::Arithmetic};
+    case EOpMin:
+        return {"min", OpClass::Arithmetic};
+    case EOpMax:
+        return {"max", OpClass::Arithmetic};
+    case EOpClamp:
+        return {"clamp", OpClass::Arithmetic};
+    case EOpMix:
+        return {"mix", OpClass::Arithmetic};
+    case EOpStep:
+        return {"step", OpClass::Arithmetic};
+    case EOpSmoothStep:
+        return {"smoothstep", OpClass::Arithmetic};
+    case EOpDot:
+        return {"dot", OpClass::Arithmetic};
+    case EOpCross:
+        return {"cross", OpClass::Arithmetic};
+    case EOpFaceForward:
+        return {"faceforward", OpClass::Arithmetic};
+    case EOpReflect:
+        return {"reflect", OpClass::Arithmetic};
+    case EOpFma:
+        return {"fma", OpClass::Arithmetic};
+    case EOpDPdx:
+    case EOpDPdxFine:
+    case EOpDPdxCoarse:
+        return {"dfdx", OpClass::Arithmetic};
+    case EOpDPdy:
+    case EOpDPdyFine:
+    case EOpDPdyCoarse:
+        return {"dfdy", OpClass::Arithmetic};
+    case EOpFwidth:
+    case EOpFwidthFine:
+    case EOpFwidthCoarse:
+        return {"fwidth", OpClass::Arithmetic};
+    case EOpNegative:
+        return {"neg", OpClass::Arithmetic};
+    case EOpLogicalNot:
+    case EOpVectorLogicalNot:
+        return {"not", OpClass::Arithmetic};
+    case EOpBitwiseNot:
+        return {"bitnot", OpClass::Arithmetic};
+    case EOpAny:
+        return {"any", OpClass::Arithmetic};
+    case EOpAll:
+        return {"all", OpClass::Arithmetic};
+    case EOpOuterProduct:
+        return {"outerproduct", OpClass::Arithmetic};
+    case EOpTranspose:
+        return {"transpose", OpClass::Move};
+    case EOpDeterminant:
+        return {"determinant", OpClass::Arithmetic};
+    case EOpMatrixInverse:
+        return {"inverse", OpClass::Transcendental};
+    case EOpIsNan:
+        return {"isnan", OpClass::Arithmetic};
+    case EOpIsInf:
+        return {"isinf", OpClass::Arithmetic};
+    case EOpLessThan:
+        return {"lessThan", OpClass::Arithmetic};
+    case EOpGreaterThan:
+        return {"greaterThan", OpClass::Arithmetic};
+    case EOpLessThanEqual:
+        return {"lessThanEqual", OpClass::Arithmetic};
+    case EOpGreaterThanEqual:
+        return {"greaterThanEqual", OpClass::Arithmetic};
+    case EOpVectorEqual:
+        return {"equal", OpClass::Arithmetic};
+    case EOpVectorNotEqual:
+        return {"notEqual", OpClass::Arithmetic};
+    case EOpMod:
+        return {"mod", OpClass::Transcendental};
+    case EOpFloatBitsToInt:
+    case EOpFloatBitsToUint:
+    case EOpIntBitsToFloat:
+    case EOpUintBitsToFloat:
         return {"bitcast", OpClass::Move};
     default:
         return {nullptr, OpClass::Arithmetic};
     }
 }
 
-const char *TextureName(TOperator op)
+const char* TextureName(TOperator op)
 {
-    switch (op) {
-    case EOpTexture: return "texture";
-    case EOpTextureProj: return "textureProj";
-    case EOpTextureLod: return "textureLod";
-    case EOpTextureOffset: return "textureOffset";
-    case EOpTextureFetch: return "texelFetch";
-    case EOpTextureFetchOffset: return "texelFetchOffset";
-    case EOpTextureProjOffset: return "textureProjOffset";
-    case EOpTextureLodOffset: return "textureLodOffset";
-    case EOpTextureProjLod: return "textureProjLod";
-    case EOpTextureProjLodOffset: return "textureProjLodOffset";
-    case EOpTextureGrad: return "textureGrad";
-    case EOpTextureGradOffset: return "textureGradOffset";
-    case EOpTextureProjGrad: return "textureProjGrad";
-    case EOpTextureProjGradOffset: return "textureProjGradOffset";
-    case EOpTextureGather: return "textureGather";
-    case EOpTextureGatherOffset: return "textureGatherOffset";
-    case EOpTextureGatherOffsets: return "textureGatherOffsets";
-    case EOpImageLoad: return "imageLoad";
-    case EOpImageStore: return "imageStore";
-    default: return "sample";
+    switch (op)
+    {
+    case EOpTexture:
+        return "texture";
+    case EOpTextureProj:
+        return "textureProj";
+    case EOpTextureLod:
+        return "textureLod";
+    case EOpTextureOffset:
+        return "textureOffset";
+    case EOpTextureFetch:
+        return "texelFetch";
+    case EOpTextureFetchOffset:
+        return "texelFetchOffset";
+    case EOpTextureProjOffset:
+        return "textureProjOffset";
+    case EOpTextureLodOffset:
+        return "textureLodOffset";
+    case EOpTextureProjLod:
+        return "textureProjLod";
+    case EOpTextureProjLodOffset:
+        return "textureProjLodOffset";
+    case EOpTextureGrad:
+        return "textureGrad";
+    case EOpTextureGradOffset:
+        return "textureGradOffset";
+    case EOpTextureProjGrad:
+        return "textureProjGrad";
+    case EOpTextureProjGradOffset:
+        return "textureProjGradOffset";
+    case EOpTextureGather:
+        return "textureGather";
+    case EOpTextureGatherOffset:
+        return "textureGatherOffset";
+    case EOpTextureGatherOffsets:
+        return "textureGatherOffsets";
+    case EOpImageLoad:
+        return "imageLoad";
+    case EOpImageStore:
+        return "imageStore";
+    default:
+        return "sample";
     }
 }
 
 // An operand as the compiled code sees it.
-struct Value {
+struct Value
+{
     std::string name;
-    int entity = -1;      // register entity, -1 for uniforms, inputs, outputs and constants
-    bool fresh = false;   // a temporary produced by the operation emitted last
+    int entity = -1;    // register entity, -1 for uniforms, inputs, outputs and constants
+    bool fresh = false; // a temporary produced by the operation emitted last
     bool stageInput = false;
     bool directSymbol = false;
 };
 
-class Lowering {
+class Lowering
+{
 public:
-    Lowering(const TIntermediate &intermediate, Program &program)
-        : m_intermediate(intermediate), m_program(program) {}
+    Lowering(const TIntermediate& intermediate, Program& program) : m_intermediate(intermediate), m_program(program) {}
 
     void Run()
     {
-        TIntermAggregate *root = m_intermediate.getTreeRoot() ? m_intermediate.getTreeRoot()->getAsAggregate() : nullptr;
+        TIntermAggregate* root =
+            m_intermediate.getTreeRoot() ? m_intermediate.getTreeRoot()->getAsAggregate() : nullptr;
         if (!root)
             return;
         // Functions are numbered first so that calls can refer to bodies lowered later.
-        for (TIntermNode *child : root->getSequence()) {
-            TIntermAggregate *aggregate = child->getAsAggregate();
-            if (aggregate && aggregate->getOp() == EOpFunction) {
+        for (TIntermNode* child : root->getSequence())
+        {
+            TIntermAggregate* aggregate = child->getAsAggregate();
+            if (aggregate && aggregate->getOp() == EOpFunction)
+            {
                 const std::string name(aggregate->getName().c_str());
                 m_functionIndex[name] = static_cast<int>(m_program.functions.size());
                 Function function;
@@ -251,18 +404,22 @@ public:
                     m_program.entry = m_functionIndex[name];
             }
         }
-        for (TIntermNode *child : root->getSequence()) {
-            TIntermAggregate *aggregate = child->getAsAggregate();
+        for (TIntermNode* child : root->getSequence())
+        {
+            TIntermAggregate* aggregate = child->getAsAggregate();
             if (aggregate && aggregate->getOp() == EOpLinkerObjects)
                 continue;
-            if (aggregate && aggregate->getOp() == EOpFunction) {
+            if (aggregate && aggregate->getOp() == EOpFunction)
+            {
                 const int index = m_functionIndex[std::string(aggregate->getName().c_str())];
                 Block body;
-                for (TIntermNode *part : aggregate->getSequence()) {
-                    TIntermAggregate *inner = part->getAsAggregate();
-                    if (inner && inner->getOp() == EOpParameters) {
-                        for (TIntermNode *param : inner->getSequence())
-                            if (TIntermSymbol *symbol = param->getAsSymbolNode())
+                for (TIntermNode* part : aggregate->getSequence())
+                {
+                    TIntermAggregate* inner = part->getAsAggregate();
+                    if (inner && inner->getOp() == EOpParameters)
+                    {
+                        for (TIntermNode* param : inner->getSequence())
+                            if (TIntermSymbol* symbol = param->getAsSymbolNode())
                                 Symbol(symbol);
                         continue;
                     }
@@ -270,7 +427,9 @@ public:
                 }
                 // The closing return of a function is where its code ends, not a jump; only
                 // writing the returned value costs anything.
-                if (!body.empty() && body.back().kind == Item::Kind::Op && body.back().instr.op.compare(0, 3, "ret") == 0) {
+                if (!body.empty() && body.back().kind == Item::Kind::Op &&
+                    body.back().instr.op.compare(0, 3, "ret") == 0)
+                {
                     if (body.back().instr.uses.empty() && body.back().instr.op == "ret")
                         body.pop_back();
                     else
@@ -282,20 +441,20 @@ public:
             Statement(child, m_program.globalInit);
         }
         int attributes = 0;
-        for (const auto &[id, slots] : m_inputs)
+        for (const auto& [id, slots] : m_inputs)
             attributes += slots;
         m_program.primaryAttributes = attributes;
     }
 
 private:
-    int NewEntity(const std::string &name, int registers)
+    int NewEntity(const std::string& name, int registers)
     {
         m_program.entityNames.push_back(name);
         m_program.entityRegisters.push_back(registers);
         return static_cast<int>(m_program.entityRegisters.size()) - 1;
     }
 
-    Value Temp(const TType &type)
+    Value Temp(const TType& type)
     {
         Value value;
         value.name = "t" + std::to_string(m_temps++);
@@ -304,7 +463,7 @@ private:
         return value;
     }
 
-    Value Symbol(TIntermSymbol *symbol)
+    Value Symbol(TIntermSymbol* symbol)
     {
         Value value;
         value.name = symbol->getName().c_str();
@@ -312,36 +471,41 @@ private:
             value.name = "block";
         value.directSymbol = true;
         const TStorageQualifier storage = symbol->getQualifier().storage;
-        if (IsRegisterStorage(storage)) {
+        if (IsRegisterStorage(storage))
+        {
             auto it = m_symbols.find(symbol->getId());
             if (it == m_symbols.end())
                 it = m_symbols.emplace(symbol->getId(), NewEntity(value.name, Registers(symbol->getType()))).first;
             value.entity = it->second;
-        } else if (IsStageInput(storage)) {
+        }
+        else if (IsStageInput(storage))
+        {
             value.stageInput = true;
             m_inputs[symbol->getId()] = Registers(symbol->getType());
         }
         return value;
     }
 
-    static int Line(const TIntermNode *node) { return node->getLoc().line; }
+    static int Line(const TIntermNode* node) { return node->getLoc().line; }
 
-    Value Emit(Block &out, const TIntermNode *node, OpClass cls, int components, const std::string &op,
-               const std::vector<Value> &sources, const TType &resultType, bool producesValue = true)
+    Value Emit(Block& out, const TIntermNode* node, OpClass cls, int components, const std::string& op,
+               const std::vector<Value>& sources, const TType& resultType, bool producesValue = true)
     {
         Item item;
         item.instr.line = Line(node);
         item.instr.cls = cls;
         item.instr.components = components;
         item.instr.op = op;
-        for (size_t i = 0; i < sources.size(); ++i) {
+        for (size_t i = 0; i < sources.size(); ++i)
+        {
             item.instr.op += i == 0 ? " " : ", ";
             item.instr.op += sources[i].name;
             if (sources[i].entity >= 0)
                 item.instr.uses.push_back(sources[i].entity);
         }
         Value result;
-        if (producesValue) {
+        if (producesValue)
+        {
             result = Temp(resultType);
             item.instr.dest = result.name;
             item.instr.def = result.entity;
@@ -352,11 +516,11 @@ private:
 
     // Writes the value into target: the operation that produced a fresh temporary writes the
     // target directly, anything else needs a move.
-    void Store(Block &out, const TIntermNode *node, const Value &target, const Value &value, const TType &type)
+    void Store(Block& out, const TIntermNode* node, const Value& target, const Value& value, const TType& type)
     {
-        if (value.fresh && !out.empty() && out.back().kind != Item::Kind::If &&
-            out.back().kind != Item::Kind::Loop && out.back().kind != Item::Kind::Switch &&
-            out.back().instr.def == value.entity) {
+        if (value.fresh && !out.empty() && out.back().kind != Item::Kind::If && out.back().kind != Item::Kind::Loop &&
+            out.back().kind != Item::Kind::Switch && out.back().instr.def == value.entity)
+        {
             out.back().instr.dest = target.name;
             out.back().instr.def = target.entity;
             return;
@@ -373,23 +537,35 @@ private:
         out.push_back(std::move(item));
     }
 
-    static std::string ConstantText(const TIntermConstantUnion *constant)
+    static std::string ConstantText(const TIntermConstantUnion* constant)
     {
-        const TConstUnionArray &values = constant->getConstArray();
+        const TConstUnionArray& values = constant->getConstArray();
         std::string text;
         const int count = std::min(values.size(), 4);
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
+        {
             if (i)
                 text += ",";
             char buffer[48];
-            switch (values[i].getType()) {
-            case EbtFloat: case EbtDouble: case EbtFloat16:
+            switch (values[i].getType())
+            {
+            case EbtFloat:
+            case EbtDouble:
+            case EbtFloat16:
                 std::snprintf(buffer, sizeof buffer, "%g", values[i].getDConst());
                 break;
-            case EbtInt: std::snprintf(buffer, sizeof buffer, "%d", values[i].getIConst()); break;
-            case EbtUint: std::snprintf(buffer, sizeof buffer, "%uu", values[i].getUConst()); break;
-            case EbtBool: std::snprintf(buffer, sizeof buffer, "%s", values[i].getBConst() ? "true" : "false"); break;
-            default: std::snprintf(buffer, sizeof buffer, "c"); break;
+            case EbtInt:
+                std::snprintf(buffer, sizeof buffer, "%d", values[i].getIConst());
+                break;
+            case EbtUint:
+                std::snprintf(buffer, sizeof buffer, "%uu", values[i].getUConst());
+                break;
+            case EbtBool:
+                std::snprintf(buffer, sizeof buffer, "%s", values[i].getBConst() ? "true" : "false");
+                break;
+            default:
+                std::snprintf(buffer, sizeof buffer, "c");
+                break;
             }
             text += buffer;
         }
@@ -398,25 +574,28 @@ private:
         return values.size() > 1 ? "(" + text + ")" : text;
     }
 
-    Value Expression(TIntermNode *node, Block &out)
+    Value Expression(TIntermNode* node, Block& out)
     {
         if (!node)
             return {};
-        if (TIntermSymbol *symbol = node->getAsSymbolNode())
+        if (TIntermSymbol* symbol = node->getAsSymbolNode())
             return Symbol(symbol);
-        if (TIntermConstantUnion *constant = node->getAsConstantUnion()) {
+        if (TIntermConstantUnion* constant = node->getAsConstantUnion())
+        {
             Value value;
             value.name = ConstantText(constant);
             return value;
         }
-        if (TIntermBinary *binary = node->getAsBinaryNode())
+        if (TIntermBinary* binary = node->getAsBinaryNode())
             return Binary(binary, out);
-        if (TIntermUnary *unary = node->getAsUnaryNode())
+        if (TIntermUnary* unary = node->getAsUnaryNode())
             return Unary(unary, out);
-        if (TIntermAggregate *aggregate = node->getAsAggregate())
+        if (TIntermAggregate* aggregate = node->getAsAggregate())
             return Aggregate(aggregate, out);
-        if (TIntermSelection *selection = node->getAsSelectionNode()) {
-            if (selection->getBasicType() == EbtVoid) {
+        if (TIntermSelection* selection = node->getAsSelectionNode())
+        {
+            if (selection->getBasicType() == EbtVoid)
+            {
                 Selection(selection, out);
                 return {};
             }
@@ -430,15 +609,18 @@ private:
         return {};
     }
 
-    Value Binary(TIntermBinary *binary, Block &out)
+    Value Binary(TIntermBinary* binary, Block& out)
     {
         const TOperator op = binary->getOp();
-        switch (op) {
-        case EOpAssign: {
+        switch (op)
+        {
+        case EOpAssign:
+        {
             Value target;
-            TIntermBinary *element = binary->getLeft()->getAsBinaryNode();
+            TIntermBinary* element = binary->getLeft()->getAsBinaryNode();
             const bool throughIndex = element && element->getOp() == EOpIndexIndirect;
-            if (throughIndex) {
+            if (throughIndex)
+            {
                 // A store through a computed index: the index is an address, the array the target.
                 Value array = Expression(element->getLeft(), out);
                 const Value index = Expression(element->getRight(), out);
@@ -457,29 +639,36 @@ private:
         }
         case EOpIndexDirect:
         case EOpIndexDirectStruct:
-        case EOpVectorSwizzle: {
+        case EOpVectorSwizzle:
+        {
             Value base = Expression(binary->getLeft(), out);
             base.fresh = false;
             base.directSymbol = false;
-            if (op == EOpVectorSwizzle) {
+            if (op == EOpVectorSwizzle)
+            {
                 std::string mask = ".";
-                if (TIntermAggregate *selectors = binary->getRight()->getAsAggregate()) {
+                if (TIntermAggregate* selectors = binary->getRight()->getAsAggregate())
+                {
                     static const char kXyzw[] = "xyzw";
-                    for (TIntermNode *selector : selectors->getSequence())
-                        if (TIntermConstantUnion *c = selector->getAsConstantUnion())
+                    for (TIntermNode* selector : selectors->getSequence())
+                        if (TIntermConstantUnion* c = selector->getAsConstantUnion())
                             mask += kXyzw[c->getConstArray()[0].getIConst() & 3];
                 }
                 base.name += mask;
-            } else if (op == EOpIndexDirectStruct) {
-                const TTypeList *fields = binary->getLeft()->getType().getStruct();
-                const TIntermConstantUnion *c = binary->getRight()->getAsConstantUnion();
+            }
+            else if (op == EOpIndexDirectStruct)
+            {
+                const TTypeList* fields = binary->getLeft()->getType().getStruct();
+                const TIntermConstantUnion* c = binary->getRight()->getAsConstantUnion();
                 const int index = c ? c->getConstArray()[0].getIConst() : 0;
                 if (fields && index >= 0 && index < static_cast<int>(fields->size()))
                     base.name += "." + std::string((*fields)[static_cast<size_t>(index)].type->getFieldName().c_str());
-            } else {
-                const TIntermConstantUnion *c = binary->getRight()->getAsConstantUnion();
+            }
+            else
+            {
+                const TIntermConstantUnion* c = binary->getRight()->getAsConstantUnion();
                 const int index = c ? c->getConstArray()[0].getIConst() : 0;
-                const TType &baseType = binary->getLeft()->getType();
+                const TType& baseType = binary->getLeft()->getType();
                 if (baseType.isVector() && !baseType.isArray() && index >= 0 && index < 4)
                     base.name += std::string(".") + "xyzw"[index];
                 else
@@ -499,14 +688,16 @@ private:
                                    Components(binary->getRight()->getType())});
         if (op == EOpIndexIndirect)
             components = 1; // an address computation; the element is read where it is used
-        if (op == EOpMatrixTimesMatrix || op == EOpMatrixTimesMatrixAssign) {
-            const TType &l = binary->getLeft()->getType();
-            const TType &r = binary->getRight()->getType();
+        if (op == EOpMatrixTimesMatrix || op == EOpMatrixTimesMatrixAssign)
+        {
+            const TType& l = binary->getLeft()->getType();
+            const TType& r = binary->getRight()->getType();
             components = l.getMatrixRows() * l.getMatrixCols() * r.getMatrixCols();
         }
         const bool assigns = op >= EOpAddAssign && op <= EOpRightShiftAssign;
         Value result = Emit(out, binary, BinaryClass(op), components, BinaryName(op), {left, right}, binary->getType());
-        if (assigns) {
+        if (assigns)
+        {
             out.back().instr.dest = left.name;
             out.back().instr.def = left.entity;
             Value target = left;
@@ -518,16 +709,21 @@ private:
         return result;
     }
 
-    Value Unary(TIntermUnary *unary, Block &out)
+    Value Unary(TIntermUnary* unary, Block& out)
     {
         const TOperator op = unary->getOp();
         const Value operand = Expression(unary->getOperand(), out);
         const int components = std::max(Components(unary->getType()), Components(unary->getOperand()->getType()));
-        switch (op) {
-        case EOpPostIncrement: case EOpPreIncrement: case EOpPostDecrement: case EOpPreDecrement: {
+        switch (op)
+        {
+        case EOpPostIncrement:
+        case EOpPreIncrement:
+        case EOpPostDecrement:
+        case EOpPreDecrement:
+        {
             const bool increment = op == EOpPostIncrement || op == EOpPreIncrement;
-            Emit(out, unary, OpClass::Arithmetic, components, increment ? "add" : "sub",
-                 {operand, Value{"1"}}, unary->getType());
+            Emit(out, unary, OpClass::Arithmetic, components, increment ? "add" : "sub", {operand, Value{"1"}},
+                 unary->getType());
             out.back().instr.dest = operand.name;
             out.back().instr.def = operand.entity;
             Value target = operand;
@@ -546,17 +742,22 @@ private:
                     unary->getType());
     }
 
-    Value Aggregate(TIntermAggregate *aggregate, Block &out)
+    Value Aggregate(TIntermAggregate* aggregate, Block& out)
     {
         const TOperator op = aggregate->getOp();
-        TIntermSequence &sequence = aggregate->getSequence();
-        if (op == EOpSequence || op == EOpScope || op == EOpNull) {
+        TIntermSequence& sequence = aggregate->getSequence();
+        if (op == EOpSequence || op == EOpScope || op == EOpNull)
+        {
             Value last;
-            for (size_t i = 0; i < sequence.size(); ++i) {
-                if (TIntermLoop *loop = sequence[i]->getAsLoopNode()) {
+            for (size_t i = 0; i < sequence.size(); ++i)
+            {
+                if (TIntermLoop* loop = sequence[i]->getAsLoopNode())
+                {
                     Loop(loop, i > 0 ? sequence[i - 1] : nullptr, out);
                     last = {};
-                } else {
+                }
+                else
+                {
                     last = Expression(sequence[i], out);
                 }
             }
@@ -565,33 +766,37 @@ private:
         if (op == EOpLinkerObjects || op == EOpParameters || op == EOpFunction)
             return {};
         std::vector<Value> sources;
-        for (TIntermNode *argument : sequence)
+        for (TIntermNode* argument : sequence)
             sources.push_back(Expression(argument, out));
         int components = Components(aggregate->getType());
-        for (TIntermNode *argument : sequence)
-            if (TIntermTyped *typed = argument->getAsTyped())
+        for (TIntermNode* argument : sequence)
+            if (TIntermTyped* typed = argument->getAsTyped())
                 components = std::max(components, Components(typed->getType()));
-        if (op == EOpFunctionCall) {
+        if (op == EOpFunctionCall)
+        {
             const std::string name(aggregate->getName().c_str());
             auto it = m_functionIndex.find(name);
             const bool returns = aggregate->getBasicType() != EbtVoid;
             if (it == m_functionIndex.end())
-                return Emit(out, aggregate, OpClass::Arithmetic, components, name.substr(0, name.find('(')),
-                            sources, aggregate->getType(), returns);
-            Value result = Emit(out, aggregate, OpClass::Branch, 1, "call " + name.substr(0, name.find('(')),
-                                sources, aggregate->getType(), returns);
+                return Emit(out, aggregate, OpClass::Arithmetic, components, name.substr(0, name.find('(')), sources,
+                            aggregate->getType(), returns);
+            Value result = Emit(out, aggregate, OpClass::Branch, 1, "call " + name.substr(0, name.find('(')), sources,
+                                aggregate->getType(), returns);
             out.back().kind = Item::Kind::Call;
             out.back().callee = it->second;
             return result;
         }
-        if (aggregate->isConstructor()) {
-            if (sources.size() == 1 && Components(aggregate->getType()) <= Components(sequence[0]->getAsTyped()->getType()))
+        if (aggregate->isConstructor())
+        {
+            if (sources.size() == 1 &&
+                Components(aggregate->getType()) <= Components(sequence[0]->getAsTyped()->getType()))
                 return Emit(out, aggregate, OpClass::Move, Components(aggregate->getType()), "mov", sources,
                             aggregate->getType());
             return Emit(out, aggregate, OpClass::Move, Components(aggregate->getType()), "construct", sources,
                         aggregate->getType());
         }
-        if (aggregate->isTexture() || aggregate->isImage() || op == EOpSubpassLoad || op == EOpSubpassLoadMS) {
+        if (aggregate->isTexture() || aggregate->isImage() || op == EOpSubpassLoad || op == EOpSubpassLoadMS)
+        {
             const bool producesValue = aggregate->getBasicType() != EbtVoid;
             Value result = Emit(out, aggregate, OpClass::Texture, components, TextureName(op), sources,
                                 aggregate->getType(), producesValue);
@@ -602,9 +807,10 @@ private:
             return result;
         }
         const Builtin builtin = BuiltinOf(op);
-        if (op == EOpMatrixTimesMatrix && sequence.size() == 2) {
-            const TType &l = sequence[0]->getAsTyped()->getType();
-            const TType &r = sequence[1]->getAsTyped()->getType();
+        if (op == EOpMatrixTimesMatrix && sequence.size() == 2)
+        {
+            const TType& l = sequence[0]->getAsTyped()->getType();
+            const TType& r = sequence[1]->getAsTyped()->getType();
             components = l.getMatrixRows() * l.getMatrixCols() * r.getMatrixCols();
         }
         const bool producesValue = aggregate->getBasicType() != EbtVoid;
@@ -613,7 +819,7 @@ private:
     }
 
     // The test of an if, loop or switch: a branch on the condition's value.
-    static void SetBranchTest(Instr &instr, int line, const Value &condition)
+    static void SetBranchTest(Instr& instr, int line, const Value& condition)
     {
         instr.line = line;
         instr.cls = OpClass::Branch;
@@ -622,7 +828,7 @@ private:
             instr.uses.push_back(condition.entity);
     }
 
-    void Selection(TIntermSelection *selection, Block &out)
+    void Selection(TIntermSelection* selection, Block& out)
     {
         const Value condition = Expression(selection->getCondition(), out);
         Item item;
@@ -636,67 +842,91 @@ private:
 
     // Reads a trip count from the usual counting loop: an init "i = C0" just before the loop,
     // a test comparing i with a constant and a step of ++, --, += C or -= C.
-    static bool TripCount(TIntermLoop *loop, TIntermNode *previous, int *trips)
+    static bool TripCount(TIntermLoop* loop, TIntermNode* previous, int* trips)
     {
-        TIntermBinary *test = loop->getTest() ? loop->getTest()->getAsBinaryNode() : nullptr;
+        TIntermBinary* test = loop->getTest() ? loop->getTest()->getAsBinaryNode() : nullptr;
         if (!test || !loop->getTerminal())
             return false;
-        TIntermSymbol *counter = test->getLeft()->getAsSymbolNode();
-        TIntermConstantUnion *bound = test->getRight()->getAsConstantUnion();
+        TIntermSymbol* counter = test->getLeft()->getAsSymbolNode();
+        TIntermConstantUnion* bound = test->getRight()->getAsConstantUnion();
         if (!counter || !bound)
             return false;
         const long long id = counter->getId();
         double step = 0;
-        TIntermTyped *terminal = loop->getTerminal();
-        if (TIntermUnary *unary = terminal->getAsUnaryNode()) {
-            TIntermSymbol *s = unary->getOperand()->getAsSymbolNode();
+        TIntermTyped* terminal = loop->getTerminal();
+        if (TIntermUnary* unary = terminal->getAsUnaryNode())
+        {
+            TIntermSymbol* s = unary->getOperand()->getAsSymbolNode();
             if (!s || s->getId() != id)
                 return false;
-            switch (unary->getOp()) {
-            case EOpPostIncrement: case EOpPreIncrement: step = 1; break;
-            case EOpPostDecrement: case EOpPreDecrement: step = -1; break;
-            default: return false;
+            switch (unary->getOp())
+            {
+            case EOpPostIncrement:
+            case EOpPreIncrement:
+                step = 1;
+                break;
+            case EOpPostDecrement:
+            case EOpPreDecrement:
+                step = -1;
+                break;
+            default:
+                return false;
             }
-        } else if (TIntermBinary *binary = terminal->getAsBinaryNode()) {
-            TIntermSymbol *s = binary->getLeft()->getAsSymbolNode();
-            TIntermConstantUnion *c = binary->getRight()->getAsConstantUnion();
+        }
+        else if (TIntermBinary* binary = terminal->getAsBinaryNode())
+        {
+            TIntermSymbol* s = binary->getLeft()->getAsSymbolNode();
+            TIntermConstantUnion* c = binary->getRight()->getAsConstantUnion();
             if (!s || !c || s->getId() != id)
                 return false;
             const double amount = ConstantValue(c);
-            if (binary->getOp() == EOpAddAssign) step = amount;
-            else if (binary->getOp() == EOpSubAssign) step = -amount;
-            else return false;
-        } else {
+            if (binary->getOp() == EOpAddAssign)
+                step = amount;
+            else if (binary->getOp() == EOpSubAssign)
+                step = -amount;
+            else
+                return false;
+        }
+        else
+        {
             return false;
         }
         // Find "counter = constant" as the last statement before the loop.
-        TIntermNode *init = previous;
+        TIntermNode* init = previous;
         while (init && init->getAsAggregate() && !init->getAsAggregate()->getSequence().empty())
             init = init->getAsAggregate()->getSequence().back();
-        TIntermBinary *assign = init ? init->getAsBinaryNode() : nullptr;
+        TIntermBinary* assign = init ? init->getAsBinaryNode() : nullptr;
         if (!assign || assign->getOp() != EOpAssign)
             return false;
-        TIntermSymbol *s = assign->getLeft()->getAsSymbolNode();
-        TIntermConstantUnion *start = assign->getRight()->getAsConstantUnion();
+        TIntermSymbol* s = assign->getLeft()->getAsSymbolNode();
+        TIntermConstantUnion* start = assign->getRight()->getAsConstantUnion();
         if (!s || !start || s->getId() != id || step == 0)
             return false;
         const double limit = ConstantValue(bound);
         double value = ConstantValue(start);
         int count = 0;
         auto holds = [&](double v) {
-            switch (test->getOp()) {
-            case EOpLessThan: return v < limit;
-            case EOpLessThanEqual: return v <= limit;
-            case EOpGreaterThan: return v > limit;
-            case EOpGreaterThanEqual: return v >= limit;
-            case EOpNotEqual: return v != limit;
-            default: return false;
+            switch (test->getOp())
+            {
+            case EOpLessThan:
+                return v < limit;
+            case EOpLessThanEqual:
+                return v <= limit;
+            case EOpGreaterThan:
+                return v > limit;
+            case EOpGreaterThanEqual:
+                return v >= limit;
+            case EOpNotEqual:
+                return v != limit;
+            default:
+                return false;
             }
         };
         if (test->getOp() != EOpLessThan && test->getOp() != EOpLessThanEqual && test->getOp() != EOpGreaterThan &&
             test->getOp() != EOpGreaterThanEqual && test->getOp() != EOpNotEqual)
             return false;
-        while (holds(value) && count <= kMaxLoopTrips) {
+        while (holds(value) && count <= kMaxLoopTrips)
+        {
             ++count;
             value += step;
         }
@@ -706,18 +936,25 @@ private:
         return true;
     }
 
-    static double ConstantValue(const TIntermConstantUnion *c)
+    static double ConstantValue(const TIntermConstantUnion* c)
     {
-        const TConstUnion &value = c->getConstArray()[0];
-        switch (value.getType()) {
-        case EbtInt: return value.getIConst();
-        case EbtUint: return value.getUConst();
-        case EbtFloat: case EbtDouble: case EbtFloat16: return value.getDConst();
-        default: return 0;
+        const TConstUnion& value = c->getConstArray()[0];
+        switch (value.getType())
+        {
+        case EbtInt:
+            return value.getIConst();
+        case EbtUint:
+            return value.getUConst();
+        case EbtFloat:
+        case EbtDouble:
+        case EbtFloat16:
+            return value.getDConst();
+        default:
+            return 0;
         }
     }
 
-    void Loop(TIntermLoop *loop, TIntermNode *previous, Block &out)
+    void Loop(TIntermLoop* loop, TIntermNode* previous, Block& out)
     {
         Item item;
         item.kind = Item::Kind::Loop;
@@ -730,36 +967,42 @@ private:
         Value condition{"true"};
         if (loop->getTest())
             condition = Expression(loop->getTest(), item.blocks[1]);
-        SetBranchTest(item.instr, Line(loop->getTest() ? static_cast<TIntermNode *>(loop->getTest()) : loop), condition);
+        SetBranchTest(item.instr, Line(loop->getTest() ? static_cast<TIntermNode*>(loop->getTest()) : loop), condition);
         out.push_back(std::move(item));
     }
 
-    void Switch(TIntermSwitch *node, Block &out)
+    void Switch(TIntermSwitch* node, Block& out)
     {
         const Value condition = Expression(node->getCondition(), out);
         Item item;
         item.kind = Item::Kind::Switch;
         SetBranchTest(item.instr, Line(node), condition);
-        if (TIntermAggregate *body = node->getBody()) {
-            for (TIntermNode *child : body->getSequence()) {
-                TIntermBranch *branch = child->getAsBranchNode();
-                if (branch && (branch->getFlowOp() == EOpCase || branch->getFlowOp() == EOpDefault)) {
+        if (TIntermAggregate* body = node->getBody())
+        {
+            for (TIntermNode* child : body->getSequence())
+            {
+                TIntermBranch* branch = child->getAsBranchNode();
+                if (branch && (branch->getFlowOp() == EOpCase || branch->getFlowOp() == EOpDefault))
+                {
                     std::string label = "default";
-                    if (branch->getFlowOp() == EOpCase) {
-                        const TIntermConstantUnion *c =
+                    if (branch->getFlowOp() == EOpCase)
+                    {
+                        const TIntermConstantUnion* c =
                             branch->getExpression() ? branch->getExpression()->getAsConstantUnion() : nullptr;
                         label = "case " + (c ? ConstantText(c) : std::string("?"));
                     }
                     // Labels that follow each other share one block of code.
                     if (!item.blocks.empty() && item.blocks.back().empty())
                         item.labels.back() += ", " + label;
-                    else {
+                    else
+                    {
                         item.blocks.emplace_back();
                         item.labels.push_back(label);
                     }
                     continue;
                 }
-                if (item.blocks.empty()) {
+                if (item.blocks.empty())
+                {
                     item.blocks.emplace_back();
                     item.labels.emplace_back("case ?");
                 }
@@ -769,31 +1012,39 @@ private:
         out.push_back(std::move(item));
     }
 
-    void Statement(TIntermNode *node, Block &out)
+    void Statement(TIntermNode* node, Block& out)
     {
         if (!node)
             return;
-        if (TIntermLoop *loop = node->getAsLoopNode()) {
+        if (TIntermLoop* loop = node->getAsLoopNode())
+        {
             Loop(loop, nullptr, out);
             return;
         }
-        if (TIntermSwitch *node_switch = node->getAsSwitchNode()) {
+        if (TIntermSwitch* node_switch = node->getAsSwitchNode())
+        {
             Switch(node_switch, out);
             return;
         }
-        if (TIntermSelection *selection = node->getAsSelectionNode()) {
-            if (selection->getBasicType() == EbtVoid) {
+        if (TIntermSelection* selection = node->getAsSelectionNode())
+        {
+            if (selection->getBasicType() == EbtVoid)
+            {
                 Selection(selection, out);
                 return;
             }
         }
-        if (TIntermBranch *branch = node->getAsBranchNode()) {
+        if (TIntermBranch* branch = node->getAsBranchNode())
+        {
             const TOperator flow = branch->getFlowOp();
             Value value;
             if (branch->getExpression())
                 value = Expression(branch->getExpression(), out);
-            const char *name = flow == EOpKill ? "discard" : flow == EOpBreak ? "break"
-                             : flow == EOpContinue ? "continue" : flow == EOpReturn ? "ret" : "jump";
+            const char* name = flow == EOpKill       ? "discard"
+                               : flow == EOpBreak    ? "break"
+                               : flow == EOpContinue ? "continue"
+                               : flow == EOpReturn   ? "ret"
+                                                     : "jump";
             std::vector<Value> sources;
             if (!value.name.empty())
                 sources.push_back(value);
@@ -805,8 +1056,8 @@ private:
             Expression(node, out);
     }
 
-    const TIntermediate &m_intermediate;
-    Program &m_program;
+    const TIntermediate& m_intermediate;
+    Program& m_program;
     std::unordered_map<std::string, int> m_functionIndex;
     std::unordered_map<long long, int> m_symbols;
     std::map<long long, int> m_inputs;
@@ -814,11 +1065,12 @@ private:
 };
 
 // Drops "WARNING:" lines, for -nowarn; glslang keeps the ones the language requires.
-std::string WithoutWarnings(const std::string &log)
+std::string WithoutWarnings(const std::string& log)
 {
     std::string out;
     size_t start = 0;
-    while (start < log.size()) {
+    while (start < log.size())
+    {
         size_t end = log.find('\n', start);
         end = end == std::string::npos ? log.size() : end + 1;
         if (log.compare(start, 8, "WARNING:") != 0)
@@ -828,9 +1080,12 @@ std::string WithoutWarnings(const std::string &log)
     return out;
 }
 
-EShLanguage Language(Stage stage) { return stage == Stage::Vertex ? EShLangVertex : EShLangFragment; }
+EShLanguage Language(Stage stage)
+{
+    return stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
+}
 
-bool AllowsSpirv(const TIntermediate &intermediate)
+bool AllowsSpirv(const TIntermediate& intermediate)
 {
     const int version = intermediate.getVersion();
     if (intermediate.getProfile() == EEsProfile)
@@ -839,23 +1094,29 @@ bool AllowsSpirv(const TIntermediate &intermediate)
 }
 
 // Reads "#version N [profile]" when it is the first thing in the source after blanks and comments.
-bool LeadingVersion(const std::string &source, int *version, std::string *profile)
+bool LeadingVersion(const std::string& source, int* version, std::string* profile)
 {
     size_t i = 0;
     const size_t n = source.size();
-    for (;;) {
+    for (;;)
+    {
         while (i < n && std::isspace(static_cast<unsigned char>(source[i])))
             ++i;
-        if (source.compare(i, 2, "//") == 0) {
+        if (source.compare(i, 2, "//") == 0)
+        {
             i = source.find('\n', i);
             if (i == std::string::npos)
                 return false;
-        } else if (source.compare(i, 2, "/*") == 0) {
+        }
+        else if (source.compare(i, 2, "/*") == 0)
+        {
             i = source.find("*/", i + 2);
             if (i == std::string::npos)
                 return false;
             i += 2;
-        } else {
+        }
+        else
+        {
             break;
         }
     }
@@ -883,7 +1144,7 @@ bool LeadingVersion(const std::string &source, int *version, std::string *profil
     return true;
 }
 
-bool VersionAllowsSpirv(const std::string &source)
+bool VersionAllowsSpirv(const std::string& source)
 {
     int version = 0;
     std::string profile;
@@ -894,17 +1155,17 @@ bool VersionAllowsSpirv(const std::string &source)
     return version >= 330 && profile != "compatibility";
 }
 
-std::string ListingHeader(const CompileRequest &request, const TIntermediate &intermediate);
+std::string ListingHeader(const CompileRequest& request, const TIntermediate& intermediate);
 
 // A shader whose version allows SPIR-V is compiled once, under the SPIR-V rules for OpenGL (with
 // locations and bindings assigned where the source leaves them open); the same tree gives the
 // diagnostics, the estimate and the SPIR-V. False when those rules reject the shader: the
 // caller then compiles it the usual way, which also gives the usual diagnostics.
-bool CompileThroughSpirv(const CompileRequest &request, CompileOutcome &outcome, std::string *why)
+bool CompileThroughSpirv(const CompileRequest& request, CompileOutcome& outcome, std::string* why)
 {
     const EShLanguage language = Language(request.stage);
     TShader shader(language);
-    const char *text = request.source.data();
+    const char* text = request.source.data();
     const int length = static_cast<int>(request.source.size());
     // Unnamed, so that diagnostics carry the string number ("0:7:") the editor reads.
     shader.setStringsWithLengths(&text, &length, 1);
@@ -916,20 +1177,22 @@ bool CompileThroughSpirv(const CompileRequest &request, CompileOutcome &outcome,
     EShMessages messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgDebugInfo);
     if (request.noWarn)
         messages = static_cast<EShMessages>(messages | EShMsgSuppressWarnings);
-    if (!shader.parse(GetDefaultResources(), 100, EEsProfile, false, false, messages)) {
+    if (!shader.parse(GetDefaultResources(), 100, EEsProfile, false, false, messages))
+    {
         *why = shader.getInfoLog();
         return false;
     }
     TProgram program;
     program.addShader(&shader);
-    if (!program.link(messages) || !program.mapIO()) {
+    if (!program.link(messages) || !program.mapIO())
+    {
         *why = program.getInfoLog();
         return false;
     }
     const std::string log = std::string(shader.getInfoLog()) + program.getInfoLog();
     outcome.diagnostics = request.noWarn ? WithoutWarnings(log) : log;
     outcome.success = true;
-    const TIntermediate &intermediate = *program.getIntermediate(language);
+    const TIntermediate& intermediate = *program.getIntermediate(language);
     Program lowered;
     Lowering(intermediate, lowered).Run();
     outcome.estimate = EstimateProgram(lowered, *request.model);
@@ -942,10 +1205,13 @@ bool CompileThroughSpirv(const CompileRequest &request, CompileOutcome &outcome,
     spvtools::SpirvTools tools(SPV_ENV_OPENGL_4_5);
     std::string disassembly;
     if (tools.Disassemble(spirv, &disassembly,
-                          SPV_BINARY_TO_TEXT_OPTION_FRIENDLY_NAMES | SPV_BINARY_TO_TEXT_OPTION_INDENT)) {
-        outcome.disassembly = ListingHeader(request, intermediate) +
-                              "; SPIR-V for OpenGL, OpLine gives the source line\n" + disassembly;
-    } else {
+                          SPV_BINARY_TO_TEXT_OPTION_FRIENDLY_NAMES | SPV_BINARY_TO_TEXT_OPTION_INDENT))
+    {
+        outcome.disassembly =
+            ListingHeader(request, intermediate) + "; SPIR-V for OpenGL, OpLine gives the source line\n" + disassembly;
+    }
+    else
+    {
         outcome.disassembly = ListingHeader(request, intermediate) +
                               "; No SPIR-V: the SPIR-V disassembler rejected the module\n" +
                               ListProgram(lowered, *request.model);
@@ -953,9 +1219,12 @@ bool CompileThroughSpirv(const CompileRequest &request, CompileOutcome &outcome,
     return true;
 }
 
-std::string StageName(Stage stage) { return stage == Stage::Vertex ? "vertex shader" : "fragment shader"; }
+std::string StageName(Stage stage)
+{
+    return stage == Stage::Vertex ? "vertex shader" : "fragment shader";
+}
 
-std::string VersionName(const TIntermediate &intermediate)
+std::string VersionName(const TIntermediate& intermediate)
 {
     std::string text = "GLSL";
     if (intermediate.getProfile() == EEsProfile)
@@ -966,22 +1235,23 @@ std::string VersionName(const TIntermediate &intermediate)
     return text;
 }
 
-std::string ListingHeader(const CompileRequest &request, const TIntermediate &intermediate)
+std::string ListingHeader(const CompileRequest& request, const TIntermediate& intermediate)
 {
-    return "; " + std::string(request.model->displayName) + " reference compiler, " + StageName(request.stage) +
-           ", " + VersionName(intermediate) + "\n";
+    return "; " + std::string(request.model->displayName) + " reference compiler, " + StageName(request.stage) + ", " +
+           VersionName(intermediate) + "\n";
 }
 
 } // namespace
 
-void CompileGlsl(const CompileRequest &request, CompileOutcome &outcome)
+void CompileGlsl(const CompileRequest& request, CompileOutcome& outcome)
 {
     InitializeProcess();
     std::string why;
-    if (!request.disasm || !VersionAllowsSpirv(request.source) || !CompileThroughSpirv(request, outcome, &why)) {
+    if (!request.disasm || !VersionAllowsSpirv(request.source) || !CompileThroughSpirv(request, outcome, &why))
+    {
         const EShLanguage language = Language(request.stage);
         TShader shader(language);
-        const char *text = request.source.data();
+        const char* text = request.source.data();
         const int length = static_cast<int>(request.source.size());
         shader.setStringsWithLengths(&text, &length, 1);
         EShMessages messages = EShMsgDefault;
@@ -992,23 +1262,27 @@ void CompileGlsl(const CompileRequest &request, CompileOutcome &outcome)
         std::string log = shader.getInfoLog();
         TProgram program;
         bool linked = false;
-        if (parsed) {
+        if (parsed)
+        {
             program.addShader(&shader);
             linked = program.link(messages);
             log += program.getInfoLog();
         }
         outcome.diagnostics = request.noWarn ? WithoutWarnings(log) : log;
         outcome.success = parsed && linked;
-        if (outcome.success) {
-            const TIntermediate &intermediate = *program.getIntermediate(language);
+        if (outcome.success)
+        {
+            const TIntermediate& intermediate = *program.getIntermediate(language);
             Program lowered;
             Lowering(intermediate, lowered).Run();
             outcome.estimate = EstimateProgram(lowered, *request.model);
-            if (request.disasm) {
+            if (request.disasm)
+            {
                 outcome.disassembly = ListingHeader(request, intermediate) +
-                    "; Compiled operations with their source lines and estimated cycles (a static\n"
-                    "; estimate of the reference compiler, not a measurement of hardware).\n";
-                if (AllowsSpirv(intermediate)) {
+                                      "; Compiled operations with their source lines and estimated cycles (a static\n"
+                                      "; estimate of the reference compiler, not a measurement of hardware).\n";
+                if (AllowsSpirv(intermediate))
+                {
                     // The version allows SPIR-V but its stricter rules refused the shader.
                     std::string reason = why.substr(0, why.find('\n'));
                     if (reason.empty())

@@ -4,8 +4,9 @@
 
 #include "request.h"
 
-namespace refc {
+namespace refc
+{
 
-void CompileGlsl(const CompileRequest &request, CompileOutcome &outcome);
+void CompileGlsl(const CompileRequest& request, CompileOutcome& outcome);
 
 } // namespace refc

@@ -18,7 +18,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using namespace refc;
 
@@ -27,7 +28,7 @@ using namespace refc;
 constexpr const char kGlslangVersion[] =
     REFC_STR(GLSLANG_VERSION_MAJOR) "." REFC_STR(GLSLANG_VERSION_MINOR) "." REFC_STR(GLSLANG_VERSION_PATCH);
 
-std::string Banner(const GpuModel &model, const std::string &programName)
+std::string Banner(const GpuModel& model, const std::string& programName)
 {
     std::string text;
     text += "ORV reference shader compiler for ";
@@ -55,77 +56,103 @@ std::string Banner(const GpuModel &model, const std::string &programName)
     return text;
 }
 
-struct Arguments {
+struct Arguments
+{
     CompileRequest request;
     std::string error;
     bool stageGiven = false;
 };
 
-bool ParseArguments(int argc, char **argv, Arguments &args)
+bool ParseArguments(int argc, char** argv, Arguments& args)
 {
-    CompileRequest &request = args.request;
+    CompileRequest& request = args.request;
     int positional = 0;
     bool onlyPaths = false;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
+    {
         const std::string arg = argv[i];
-        if (!onlyPaths && arg == "--") {
+        if (!onlyPaths && arg == "--")
+        {
             onlyPaths = true;
             continue;
         }
-        if (!onlyPaths && arg.size() > 1 && arg[0] == '-') {
+        if (!onlyPaths && arg.size() > 1 && arg[0] == '-')
+        {
             const std::string name = arg.substr(1);
-            if (name == "v" || name == "f") {
+            if (name == "v" || name == "f")
+            {
                 const Stage stage = name == "v" ? Stage::Vertex : Stage::Fragment;
-                if (args.stageGiven && request.stage != stage) {
+                if (args.stageGiven && request.stage != stage)
+                {
                     args.error = "Both -v and -f were given; a shader has one stage.";
                     return false;
                 }
                 request.stage = stage;
                 args.stageGiven = true;
-            } else if (name == "nowarn") {
+            }
+            else if (name == "nowarn")
+            {
                 request.noWarn = true;
-            } else if (name == "profile") {
+            }
+            else if (name == "profile")
+            {
                 request.profile = true;
-            } else if (name == "perfsim") {
+            }
+            else if (name == "perfsim")
+            {
                 request.perfSim = true;
-            } else if (name == "disasm") {
+            }
+            else if (name == "disasm")
+            {
                 request.disasm = true;
-            } else if (name.compare(0, 7, "cl-std=") == 0) {
+            }
+            else if (name.compare(0, 7, "cl-std=") == 0)
+            {
                 const std::string standard = name.substr(7);
-                static const char *const kStandards[] = {"CL1.0", "CL1.1", "CL1.2", "CL2.0", "CL3.0",
+                static const char* const kStandards[] = {"CL1.0", "CL1.1", "CL1.2", "CL2.0", "CL3.0",
                                                          "cl1.0", "cl1.1", "cl1.2", "cl2.0", "cl3.0"};
                 bool known = false;
-                for (const char *s : kStandards)
+                for (const char* s : kStandards)
                     known = known || standard == s;
-                if (!known) {
-                    args.error = "Unknown OpenCL C standard \"" + standard +
-                                 "\"; use CL1.0, CL1.1, CL1.2, CL2.0 or CL3.0.";
+                if (!known)
+                {
+                    args.error =
+                        "Unknown OpenCL C standard \"" + standard + "\"; use CL1.0, CL1.1, CL1.2, CL2.0 or CL3.0.";
                     return false;
                 }
                 request.clStandard = standard;
-            } else {
+            }
+            else
+            {
                 args.error = "Unknown switch \"" + arg + "\". Run " + std::string(request.model->executable) +
                              " without arguments to see the switches.";
                 return false;
             }
             continue;
         }
-        if (positional == 0) {
+        if (positional == 0)
+        {
             request.inputPath = arg;
-        } else if (positional == 1) {
+        }
+        else if (positional == 1)
+        {
             request.outputBase = arg;
-        } else {
+        }
+        else
+        {
             args.error = "Unexpected argument \"" + arg + "\": give the input file and the output base only.";
             return false;
         }
         ++positional;
     }
-    if (request.inputPath.empty()) {
+    if (request.inputPath.empty())
+    {
         args.error = "No input file given. Usage: " + std::string(request.model->executable) +
                      " \"input file\" \"output base\" [switches]";
         return false;
     }
-    if ((request.profile || request.disasm) && request.outputBase.empty()) {
+    if ((request.profile || request.disasm) && request.outputBase.empty())
+    {
         args.error = std::string("No output base given for the ") + (request.profile ? "-profile" : "-disasm") +
                      " file. Usage: " + request.model->executable + " \"input file\" \"output base\" [switches]";
         return false;
@@ -133,7 +160,7 @@ bool ParseArguments(int argc, char **argv, Arguments &args)
     return true;
 }
 
-int Finish(const std::string &text, int code)
+int Finish(const std::string& text, int code)
 {
     // Everything is written before the process ends: the editor takes the end of the output
     // as the end of the run.
@@ -142,11 +169,11 @@ int Finish(const std::string &text, int code)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
-    const GpuModel &model = ModelForProgramName(argc > 0 && argv[0] ? argv[0] : "");
+    const GpuModel& model = ModelForProgramName(argc > 0 && argv[0] ? argv[0] : "");
     std::string programName = argc > 0 && argv[0] ? argv[0] : model.executable;
-    if (const char *slash = std::strrchr(programName.c_str(), '/'))
+    if (const char* slash = std::strrchr(programName.c_str(), '/'))
         programName = slash + 1;
     if (argc <= 1)
         return Finish(Banner(model, programName), 0);
@@ -158,7 +185,7 @@ int main(int argc, char **argv)
     if (!ParseArguments(argc, argv, args))
         return Finish("Compile failed.\nERROR: " + args.error + "\n", 2);
 
-    CompileRequest &request = args.request;
+    CompileRequest& request = args.request;
     std::string error;
     if (!ReadWholeFile(request.inputPath, request.source, error))
         return Finish("Compile failed.\nERROR: " + error + "\n", 2);
@@ -170,7 +197,8 @@ int main(int argc, char **argv)
         CompileOpenCL(request, outcome);
 
     std::string fileErrors;
-    if (outcome.success) {
+    if (outcome.success)
+    {
         if (request.profile && !WriteWholeFile(request.outputBase + ".prof", FormatProfile(outcome.estimate), error))
             fileErrors += "ERROR: " + error + "\n";
         if (request.disasm && !WriteWholeFile(request.outputBase + ".disasm", outcome.disassembly, error))

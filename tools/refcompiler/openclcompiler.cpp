@@ -10,9 +10,11 @@
 #include <set>
 #include <unordered_map>
 
-namespace refc {
+namespace refc
+{
 
-namespace {
+namespace
+{
 
 constexpr int kClangTimeoutMs = 60000;
 const char kStdin[] = "<stdin>";
@@ -20,11 +22,12 @@ const char kStdin[] = "<stdin>";
 // ---------------------------------------------------------------------------------------------
 // Source preparation and diagnostics
 
-std::vector<std::string> SplitLines(const std::string &text)
+std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
     size_t start = 0;
-    while (start < text.size()) {
+    while (start < text.size())
+    {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
@@ -34,7 +37,7 @@ std::vector<std::string> SplitLines(const std::string &text)
     return lines;
 }
 
-std::string Trim(const std::string &text)
+std::string Trim(const std::string& text)
 {
     size_t a = 0, b = text.size();
     while (a < b && std::isspace(static_cast<unsigned char>(text[a])))
@@ -44,13 +47,13 @@ std::string Trim(const std::string &text)
     return text.substr(a, b - a);
 }
 
-bool IsKnownStandard(const std::string &standard)
+bool IsKnownStandard(const std::string& standard)
 {
-    static const char *const kStandards[] = {"CL1.0", "CL1.1", "CL1.2", "CL2.0", "CL3.0"};
+    static const char* const kStandards[] = {"CL1.0", "CL1.1", "CL1.2", "CL2.0", "CL3.0"};
     std::string upper = standard;
-    for (char &c : upper)
+    for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const char *s : kStandards)
+    for (const char* s : kStandards)
         if (upper == s)
             return true;
     return false;
@@ -58,24 +61,31 @@ bool IsKnownStandard(const std::string &standard)
 
 // "#pragma ORV cl_std CL2.0" asks for another OpenCL C standard. clang never sees the line
 // (it is blanked, so the line numbers stay); a bad value is reported on its line.
-bool TakeStandardPragma(std::string &source, std::string &standard, std::string &error)
+bool TakeStandardPragma(std::string& source, std::string& standard, std::string& error)
 {
     size_t start = 0;
     int line = 1;
-    while (start < source.size()) {
+    while (start < source.size())
+    {
         size_t end = source.find('\n', start);
         if (end == std::string::npos)
             end = source.size();
         const std::string text = Trim(source.substr(start, end - start));
-        if (!text.empty() && text[0] == '#') {
+        if (!text.empty() && text[0] == '#')
+        {
             std::string rest = Trim(text.substr(1));
-            if (rest.compare(0, 6, "pragma") == 0) {
+            if (rest.compare(0, 6, "pragma") == 0)
+            {
                 rest = Trim(rest.substr(6));
-                if (rest.compare(0, 3, "ORV") == 0 && rest.size() > 3 && std::isspace(static_cast<unsigned char>(rest[3]))) {
+                if (rest.compare(0, 3, "ORV") == 0 && rest.size() > 3 &&
+                    std::isspace(static_cast<unsigned char>(rest[3])))
+                {
                     rest = Trim(rest.substr(3));
-                    if (rest.compare(0, 6, "cl_std") == 0) {
+                    if (rest.compare(0, 6, "cl_std") == 0)
+                    {
                         const std::string value = Trim(rest.substr(6));
-                        if (!IsKnownStandard(value)) {
+                        if (!IsKnownStandard(value))
+                        {
                             error = "ERROR: 0:" + std::to_string(line) + ": unknown OpenCL C standard \"" + value +
                                     "\" in #pragma ORV cl_std; use CL1.0, CL1.1, CL1.2, CL2.0 or CL3.0\n";
                             return false;
@@ -96,25 +106,28 @@ bool TakeStandardPragma(std::string &source, std::string &standard, std::string 
 // clang writes "<stdin>:4: error: use of undeclared identifier 'x'"; the editor reads
 // "ERROR: 0:4: use of undeclared identifier 'x'". Summary lines ("1 error generated.") and
 // include chains are dropped, notes inside the system headers too.
-std::string MapDiagnostics(const std::string &errors, bool noWarn)
+std::string MapDiagnostics(const std::string& errors, bool noWarn)
 {
     std::string out;
     std::set<std::string> notes; // clang repeats "candidate function" once per overload
-    for (const std::string &raw : SplitLines(errors)) {
+    for (const std::string& raw : SplitLines(errors))
+    {
         const std::string line = Trim(raw);
         if (line.empty() || line.compare(0, 21, "In file included from") == 0)
             continue;
         if (line.find(" generated.") != std::string::npos &&
             (line.find(" error") != std::string::npos || line.find(" warning") != std::string::npos))
             continue;
-        struct Kind {
-            const char *clang;
-            const char *ours;
+        struct Kind
+        {
+            const char* clang;
+            const char* ours;
         };
-        static const Kind kKinds[] = {{": fatal error: ", "ERROR"}, {": error: ", "ERROR"},
-                                      {": warning: ", "WARNING"}, {": note: ", "NOTE"}};
+        static const Kind kKinds[] = {
+            {": fatal error: ", "ERROR"}, {": error: ", "ERROR"}, {": warning: ", "WARNING"}, {": note: ", "NOTE"}};
         bool mapped = false;
-        for (const Kind &kind : kKinds) {
+        for (const Kind& kind : kKinds)
+        {
             const size_t at = line.find(kind.clang);
             if (at == std::string::npos)
                 continue;
@@ -124,21 +137,28 @@ std::string MapDiagnostics(const std::string &errors, bool noWarn)
             if (noWarn && ours == "WARNING")
                 mapped = true;
             else if (where.compare(0, sizeof kStdin - 1, kStdin) == 0 && where.size() > sizeof kStdin &&
-                     where[sizeof kStdin - 1] == ':') {
+                     where[sizeof kStdin - 1] == ':')
+            {
                 std::string number = where.substr(sizeof kStdin);
                 number = number.substr(0, number.find(':'));
                 const std::string mappedLine = ours + ": 0:" + number + ": " + message + "\n";
                 if (ours != "NOTE" || notes.insert(mappedLine).second)
                     out += mappedLine;
                 mapped = true;
-            } else if (where == "clang" || where.find('/') == std::string::npos) {
+            }
+            else if (where == "clang" || where.find('/') == std::string::npos)
+            {
                 out += ours + ": " + (where == "clang" ? "clang: " : where + ": ") + message + "\n";
                 mapped = true;
-            } else if (ours != "NOTE") {
+            }
+            else if (ours != "NOTE")
+            {
                 // A header of the kernel's own: keep the file's name, it is not a line of this text.
                 out += ours + ": " + where + ": " + message + "\n";
                 mapped = true;
-            } else {
+            }
+            else
+            {
                 mapped = true;
             }
             break;
@@ -152,7 +172,8 @@ std::string MapDiagnostics(const std::string &errors, bool noWarn)
 // ---------------------------------------------------------------------------------------------
 // The optimised LLVM IR
 
-struct IrInstr {
+struct IrInstr
+{
     int line = 0;
     OpClass cls = OpClass::Move;
     int components = 1;
@@ -160,17 +181,19 @@ struct IrInstr {
     bool imageRead = false;
     std::string def;
     std::vector<std::string> uses;
-    std::string callee;        // a function defined in the module
+    std::string callee; // a function defined in the module
 };
 
-struct IrBlock {
+struct IrBlock
+{
     std::string label;
     std::vector<IrInstr> instrs;
     std::vector<std::string> successors;
     bool conditional = false;
 };
 
-struct IrFunction {
+struct IrFunction
+{
     std::string name;
     bool kernel = false;
     int line = 0;
@@ -184,7 +207,7 @@ bool IsNameChar(char c)
 }
 
 // "!dbg !23" -> 23, -1 when absent.
-int MetadataRef(const std::string &text, const char *key)
+int MetadataRef(const std::string& text, const char* key)
 {
     const size_t at = text.find(key);
     if (at == std::string::npos)
@@ -195,16 +218,17 @@ int MetadataRef(const std::string &text, const char *key)
     return std::atoi(text.c_str() + i);
 }
 
-int FieldNumber(const std::string &text, const char *field)
+int FieldNumber(const std::string& text, const char* field)
 {
     const size_t at = text.find(field);
     return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + std::char_traits<char>::length(field));
 }
 
 // The source-level name of a called function: "_Z3sinf" -> "sin", "llvm.sqrt.f32" -> "sqrt".
-std::string BaseName(const std::string &callee)
+std::string BaseName(const std::string& callee)
 {
-    if (callee.compare(0, 2, "_Z") == 0) {
+    if (callee.compare(0, 2, "_Z") == 0)
+    {
         size_t i = 2;
         int length = 0;
         while (i < callee.size() && std::isdigit(static_cast<unsigned char>(callee[i])))
@@ -213,55 +237,65 @@ std::string BaseName(const std::string &callee)
             return callee.substr(i, static_cast<size_t>(length));
         return callee;
     }
-    if (callee.compare(0, 5, "llvm.") == 0) {
+    if (callee.compare(0, 5, "llvm.") == 0)
+    {
         const std::string rest = callee.substr(5);
         return rest.substr(0, rest.find('.'));
     }
     return callee;
 }
 
-struct Classified {
+struct Classified
+{
     OpClass cls = OpClass::Arithmetic;
     bool costed = true;
     bool imageRead = false;
 };
 
-Classified ClassifyCall(const std::string &callee)
+Classified ClassifyCall(const std::string& callee)
 {
-    static const std::set<std::string> kFree = {"dbg", "lifetime", "assume", "experimental", "invariant",
-                                                "var", "annotation", "ptr", "noalias"};
+    static const std::set<std::string> kFree = {"dbg", "lifetime",   "assume", "experimental", "invariant",
+                                                "var", "annotation", "ptr",    "noalias"};
     static const std::set<std::string> kTranscendental = {
-        "sin", "cos", "tan", "asin", "acos", "atan", "atan2", "sinh", "cosh", "tanh", "asinh", "acosh",
-        "atanh", "sinpi", "cospi", "tanpi", "asinpi", "acospi", "atanpi", "atan2pi", "sincos", "exp", "exp2",
-        "exp10", "expm1", "log", "log2", "log10", "log1p", "logb", "pow", "pown", "powr", "rootn", "sqrt",
-        "rsqrt", "cbrt", "hypot", "fmod", "remainder", "remquo", "divide", "recip", "length", "distance",
-        "normalize", "fast_length", "fast_distance", "fast_normalize", "erf", "erfc", "tgamma", "lgamma"};
+        "sin",   "cos",    "tan",      "asin",      "acos",        "atan",          "atan2",
+        "sinh",  "cosh",   "tanh",     "asinh",     "acosh",       "atanh",         "sinpi",
+        "cospi", "tanpi",  "asinpi",   "acospi",    "atanpi",      "atan2pi",       "sincos",
+        "exp",   "exp2",   "exp10",    "expm1",     "log",         "log2",          "log10",
+        "log1p", "logb",   "pow",      "pown",      "powr",        "rootn",         "sqrt",
+        "rsqrt", "cbrt",   "hypot",    "fmod",      "remainder",   "remquo",        "divide",
+        "recip", "length", "distance", "normalize", "fast_length", "fast_distance", "fast_normalize",
+        "erf",   "erfc",   "tgamma",   "lgamma"};
     Classified c;
     std::string name = BaseName(callee);
-    if (callee.compare(0, 5, "llvm.") == 0 && kFree.count(name)) {
+    if (callee.compare(0, 5, "llvm.") == 0 && kFree.count(name))
+    {
         c.costed = false;
         return c;
     }
-    if (name.compare(0, 10, "read_image") == 0) {
+    if (name.compare(0, 10, "read_image") == 0)
+    {
         c.cls = OpClass::Texture;
         c.imageRead = true;
         return c;
     }
     if (name.compare(0, 11, "write_image") == 0 || name.compare(0, 6, "vload") == 0 ||
         name.compare(0, 7, "vstore") == 0 || name.compare(0, 6, "atomic") == 0 || name.compare(0, 5, "atom_") == 0 ||
-        name.compare(0, 10, "async_work") == 0 || name == "prefetch") {
+        name.compare(0, 10, "async_work") == 0 || name == "prefetch")
+    {
         c.cls = OpClass::Memory;
         return c;
     }
-    if (name.compare(0, 4, "get_") == 0) {
+    if (name.compare(0, 4, "get_") == 0)
+    {
         c.cls = OpClass::Move;
         return c;
     }
-    if (name == "barrier" || name == "work_group_barrier" || name.find("mem_fence") != std::string::npos) {
+    if (name == "barrier" || name == "work_group_barrier" || name.find("mem_fence") != std::string::npos)
+    {
         c.cls = OpClass::Branch;
         return c;
     }
-    for (const char *prefix : {"native_", "half_"})
+    for (const char* prefix : {"native_", "half_"})
         if (name.compare(0, std::char_traits<char>::length(prefix), prefix) == 0)
             name = name.substr(std::char_traits<char>::length(prefix));
     if (kTranscendental.count(name))
@@ -269,13 +303,13 @@ Classified ClassifyCall(const std::string &callee)
     return c;
 }
 
-Classified ClassifyOpcode(const std::string &opcode)
+Classified ClassifyOpcode(const std::string& opcode)
 {
     static const std::set<std::string> kFree = {"phi", "alloca", "ret", "unreachable", "freeze"};
-    static const std::set<std::string> kMove = {"zext", "sext", "trunc", "fptosi", "fptoui", "sitofp",
-                                                "uitofp", "bitcast", "fpext", "fptrunc", "addrspacecast",
-                                                "inttoptr", "ptrtoint", "extractelement", "insertelement",
-                                                "shufflevector", "extractvalue", "insertvalue"};
+    static const std::set<std::string> kMove = {
+        "zext",     "sext",           "trunc",         "fptosi",        "fptoui",        "sitofp",
+        "uitofp",   "bitcast",        "fpext",         "fptrunc",       "addrspacecast", "inttoptr",
+        "ptrtoint", "extractelement", "insertelement", "shufflevector", "extractvalue",  "insertvalue"};
     static const std::set<std::string> kTranscendental = {"fdiv", "sdiv", "udiv", "srem", "urem", "frem"};
     static const std::set<std::string> kMemory = {"load", "store", "atomicrmw", "cmpxchg", "fence"};
     Classified c;
@@ -292,10 +326,11 @@ Classified ClassifyOpcode(const std::string &opcode)
     return c;
 }
 
-std::vector<std::string> ValueRefs(const std::string &text, std::vector<std::string> *labels)
+std::vector<std::string> ValueRefs(const std::string& text, std::vector<std::string>* labels)
 {
     std::vector<std::string> refs;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size(); ++i)
+    {
         if (text[i] != '%')
             continue;
         size_t j = i + 1;
@@ -305,10 +340,13 @@ std::vector<std::string> ValueRefs(const std::string &text, std::vector<std::str
             continue;
         const std::string name = text.substr(i + 1, j - i - 1);
         const bool isLabel = i >= 6 && text.compare(i - 6, 6, "label ") == 0;
-        if (isLabel) {
+        if (isLabel)
+        {
             if (labels)
                 labels->push_back(name);
-        } else {
+        }
+        else
+        {
             refs.push_back(name);
         }
         i = j - 1;
@@ -316,7 +354,7 @@ std::vector<std::string> ValueRefs(const std::string &text, std::vector<std::str
     return refs;
 }
 
-int VectorComponents(const std::string &text)
+int VectorComponents(const std::string& text)
 {
     const size_t at = text.find('<');
     if (at == std::string::npos || at + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at + 1])))
@@ -324,17 +362,19 @@ int VectorComponents(const std::string &text)
     return std::max(1, std::atoi(text.c_str() + at + 1));
 }
 
-struct Module {
+struct Module
+{
     std::vector<IrFunction> functions;
     std::unordered_map<int, int> locations;   // DILocation number -> line
     std::unordered_map<int, int> subprograms; // DISubprogram number -> line
 };
 
-Module ParseModule(const std::string &ir)
+Module ParseModule(const std::string& ir)
 {
     Module module;
     const std::vector<std::string> lines = SplitLines(ir);
-    for (const std::string &line : lines) {
+    for (const std::string& line : lines)
+    {
         if (line.empty() || line[0] != '!')
             continue;
         const int number = std::atoi(line.c_str() + 1);
@@ -344,18 +384,21 @@ Module ParseModule(const std::string &ir)
             module.subprograms[number] = FieldNumber(line, "line: ");
     }
     std::set<std::string> defined;
-    for (const std::string &line : lines)
-        if (line.compare(0, 7, "define ") == 0) {
+    for (const std::string& line : lines)
+        if (line.compare(0, 7, "define ") == 0)
+        {
             const size_t at = line.find('@');
             const size_t paren = line.find('(', at);
             if (at != std::string::npos && paren != std::string::npos)
                 defined.insert(line.substr(at + 1, paren - at - 1));
         }
 
-    IrFunction *function = nullptr;
-    for (size_t index = 0; index < lines.size(); ++index) {
-        const std::string &line = lines[index];
-        if (!function) {
+    IrFunction* function = nullptr;
+    for (size_t index = 0; index < lines.size(); ++index)
+    {
+        const std::string& line = lines[index];
+        if (!function)
+        {
             if (line.compare(0, 7, "define ") != 0)
                 continue;
             module.functions.emplace_back();
@@ -367,15 +410,21 @@ Module ParseModule(const std::string &ir)
             int depth = 0;
             size_t close = open;
             std::string parameter;
-            for (; close < line.size(); ++close) {
+            for (; close < line.size(); ++close)
+            {
                 const char c = line[close];
-                if (c == '(' || c == '[' || c == '{' || c == '<') {
+                if (c == '(' || c == '[' || c == '{' || c == '<')
+                {
                     if (depth++ == 0)
                         continue;
-                } else if (c == ')' || c == ']' || c == '}' || c == '>') {
+                }
+                else if (c == ')' || c == ']' || c == '}' || c == '>')
+                {
                     if (--depth == 0)
                         break;
-                } else if (c == ',' && depth == 1) {
+                }
+                else if (c == ',' && depth == 1)
+                {
                     function->arguments.push_back(parameter);
                     parameter.clear();
                     continue;
@@ -384,7 +433,8 @@ Module ParseModule(const std::string &ir)
             }
             if (!Trim(parameter).empty())
                 function->arguments.push_back(parameter);
-            for (std::string &argument : function->arguments) {
+            for (std::string& argument : function->arguments)
+            {
                 const size_t percent = argument.rfind('%');
                 argument = percent == std::string::npos ? std::string() : argument.substr(percent + 1);
             }
@@ -394,21 +444,25 @@ Module ParseModule(const std::string &ir)
             function->blocks.emplace_back();
             continue;
         }
-        if (line.compare(0, 1, "}") == 0) {
+        if (line.compare(0, 1, "}") == 0)
+        {
             function = nullptr;
             continue;
         }
         if (line.empty() || line[0] == ';')
             continue;
-        if (line[0] != ' ') {
+        if (line[0] != ' ')
+        {
             const size_t colon = line.find(':');
-            if (colon != std::string::npos) {
+            if (colon != std::string::npos)
+            {
                 const std::string label = line.substr(0, colon);
                 // The entry block has no label; the first label after it starts a new block.
                 if (function->blocks.size() == 1 && function->blocks[0].instrs.empty() &&
                     function->blocks[0].label.empty())
                     function->blocks[0].label = label;
-                else {
+                else
+                {
                     function->blocks.emplace_back();
                     function->blocks.back().label = label;
                 }
@@ -420,8 +474,10 @@ Module ParseModule(const std::string &ir)
             continue;
         // A switch lists its cases on the following lines.
         if (text.find('[') != std::string::npos && text.find(']') == std::string::npos &&
-            text.find("switch ") != std::string::npos) {
-            while (index + 1 < lines.size()) {
+            text.find("switch ") != std::string::npos)
+        {
+            while (index + 1 < lines.size())
+            {
                 text += " " + Trim(lines[++index]);
                 if (lines[index].find(']') != std::string::npos)
                     break;
@@ -429,18 +485,22 @@ Module ParseModule(const std::string &ir)
         }
         IrInstr instr;
         std::string rest = text;
-        if (text[0] == '%') {
+        if (text[0] == '%')
+        {
             const size_t eq = text.find(" = ");
-            if (eq != std::string::npos) {
+            if (eq != std::string::npos)
+            {
                 instr.def = text.substr(1, eq - 1);
                 rest = text.substr(eq + 3);
             }
         }
         std::string opcode = rest.substr(0, rest.find(' '));
         std::string operands = rest.find(' ') == std::string::npos ? std::string() : rest.substr(rest.find(' ') + 1);
-        while (opcode == "tail" || opcode == "musttail" || opcode == "notail") {
+        while (opcode == "tail" || opcode == "musttail" || opcode == "notail")
+        {
             opcode = operands.substr(0, operands.find(' '));
-            operands = operands.find(' ') == std::string::npos ? std::string() : operands.substr(operands.find(' ') + 1);
+            operands =
+                operands.find(' ') == std::string::npos ? std::string() : operands.substr(operands.find(' ') + 1);
         }
         const size_t dbgAt = operands.find(", !dbg !");
         const int dbg = MetadataRef(operands, "!dbg !");
@@ -448,25 +508,32 @@ Module ParseModule(const std::string &ir)
             instr.line = module.locations[dbg];
         const std::string body = dbgAt == std::string::npos ? operands : operands.substr(0, dbgAt);
         Classified classified;
-        if (opcode == "call" || opcode == "invoke") {
+        if (opcode == "call" || opcode == "invoke")
+        {
             const size_t at = body.find('@');
             const size_t open = at == std::string::npos ? std::string::npos : body.find('(', at);
             const std::string callee = open == std::string::npos ? std::string() : body.substr(at + 1, open - at - 1);
-            if (defined.count(callee)) {
+            if (defined.count(callee))
+            {
                 instr.callee = callee;
                 classified.costed = false;
-            } else {
+            }
+            else
+            {
                 classified = ClassifyCall(callee);
             }
             instr.components = VectorComponents(body.substr(0, at == std::string::npos ? body.size() : at));
-        } else {
+        }
+        else
+        {
             classified = ClassifyOpcode(opcode);
             instr.components = VectorComponents(body);
         }
-        IrBlock &block = function->blocks.back();
+        IrBlock& block = function->blocks.back();
         std::vector<std::string> labels;
         instr.uses = ValueRefs(body, &labels);
-        if (opcode == "br" || opcode == "switch" || opcode == "indirectbr") {
+        if (opcode == "br" || opcode == "switch" || opcode == "indirectbr")
+        {
             block.successors.insert(block.successors.end(), labels.begin(), labels.end());
             block.conditional = labels.size() > 1;
             // Falling through to the only successor costs nothing.
@@ -479,17 +546,21 @@ Module ParseModule(const std::string &ir)
         block.instrs.push_back(std::move(instr));
     }
     // Operations without a location belong to the nearest located one of their block.
-    for (IrFunction &f : module.functions) {
-        for (IrBlock &block : f.blocks) {
+    for (IrFunction& f : module.functions)
+    {
+        for (IrBlock& block : f.blocks)
+        {
             int last = 0;
-            for (IrInstr &instr : block.instrs) {
+            for (IrInstr& instr : block.instrs)
+            {
                 if (instr.line > 0)
                     last = instr.line;
                 else
                     instr.line = last;
             }
             int next = f.line;
-            for (auto it = block.instrs.rbegin(); it != block.instrs.rend(); ++it) {
+            for (auto it = block.instrs.rbegin(); it != block.instrs.rend(); ++it)
+            {
                 if (it->line > 0)
                     next = it->line;
                 else
@@ -503,12 +574,14 @@ Module ParseModule(const std::string &ir)
 // ---------------------------------------------------------------------------------------------
 // Estimate over the control-flow graph
 
-struct Cost {
+struct Cost
+{
     double average = 0;
     long long worst = 0;
 };
 
-struct FunctionEstimate {
+struct FunctionEstimate
+{
     bool done = false;
     bool busy = false;
     Cost cost;
@@ -519,9 +592,10 @@ struct FunctionEstimate {
     int pressure = 0;
 };
 
-class CfgEstimator {
+class CfgEstimator
+{
 public:
-    CfgEstimator(const Module &module, const GpuModel &model) : m_module(module), m_model(model)
+    CfgEstimator(const Module& module, const GpuModel& model) : m_module(module), m_model(model)
     {
         for (size_t i = 0; i < module.functions.size(); ++i)
             m_index[module.functions[i].name] = static_cast<int>(i);
@@ -531,14 +605,15 @@ public:
     Estimate Run()
     {
         Estimate estimate;
-        for (size_t i = 0; i < m_module.functions.size(); ++i) {
-            const FunctionEstimate &f = Evaluate(static_cast<int>(i));
+        for (size_t i = 0; i < m_module.functions.size(); ++i)
+        {
+            const FunctionEstimate& f = Evaluate(static_cast<int>(i));
             // Operations and image reads are counted where the code is.
             estimate.instructions += f.instructions;
             estimate.nonDependentTextureReads += f.imageReads;
             if (!m_module.functions[i].kernel)
                 continue;
-            for (const auto &[line, cycles] : f.lines)
+            for (const auto& [line, cycles] : f.lines)
                 estimate.lineCycles[line] += cycles;
             estimate.averageCycles += f.cost.average;
             estimate.worstCycles += f.cost.worst;
@@ -550,20 +625,21 @@ public:
     }
 
 private:
-    struct Loop {
+    struct Loop
+    {
         int header = -1;
         std::set<int> blocks;
         int parent = -1;
     };
 
-    long long InstrCost(const IrInstr &instr) const
+    long long InstrCost(const IrInstr& instr) const
     {
         return instr.costed ? OperationCost(m_model, instr.cls, instr.components) : 0;
     }
 
-    const FunctionEstimate &Evaluate(int index)
+    const FunctionEstimate& Evaluate(int index)
     {
-        FunctionEstimate &slot = m_results[static_cast<size_t>(index)];
+        FunctionEstimate& slot = m_results[static_cast<size_t>(index)];
         if (slot.done || slot.busy)
             return slot;
         slot.busy = true;
@@ -573,7 +649,7 @@ private:
         return m_results[static_cast<size_t>(index)];
     }
 
-    FunctionEstimate Compute(const IrFunction &function)
+    FunctionEstimate Compute(const IrFunction& function)
     {
         FunctionEstimate result;
         const int n = static_cast<int>(function.blocks.size());
@@ -581,8 +657,10 @@ private:
         for (int i = 0; i < n; ++i)
             byLabel[function.blocks[static_cast<size_t>(i)].label] = i;
         std::vector<std::vector<int>> succ(static_cast<size_t>(n)), pred(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            for (const std::string &label : function.blocks[static_cast<size_t>(i)].successors) {
+        for (int i = 0; i < n; ++i)
+        {
+            for (const std::string& label : function.blocks[static_cast<size_t>(i)].successors)
+            {
                 auto it = byLabel.find(label);
                 if (it == byLabel.end())
                     continue;
@@ -595,32 +673,40 @@ private:
         std::vector<int> state(static_cast<size_t>(n), 0);
         std::vector<std::pair<int, int>> backEdges;
         std::vector<std::pair<int, size_t>> stack;
-        if (n > 0) {
+        if (n > 0)
+        {
             stack.emplace_back(0, 0);
             state[0] = 1;
         }
-        while (!stack.empty()) {
-            auto &[node, next] = stack.back();
-            if (next < succ[static_cast<size_t>(node)].size()) {
+        while (!stack.empty())
+        {
+            auto& [node, next] = stack.back();
+            if (next < succ[static_cast<size_t>(node)].size())
+            {
                 const int s = succ[static_cast<size_t>(node)][next++];
                 if (state[static_cast<size_t>(s)] == 1)
                     backEdges.emplace_back(node, s);
-                else if (state[static_cast<size_t>(s)] == 0) {
+                else if (state[static_cast<size_t>(s)] == 0)
+                {
                     state[static_cast<size_t>(s)] = 1;
                     stack.emplace_back(s, 0);
                 }
-            } else {
+            }
+            else
+            {
                 state[static_cast<size_t>(node)] = 2;
                 stack.pop_back();
             }
         }
         std::map<int, Loop> loopsByHeader;
-        for (const auto &[latch, header] : backEdges) {
-            Loop &loop = loopsByHeader[header];
+        for (const auto& [latch, header] : backEdges)
+        {
+            Loop& loop = loopsByHeader[header];
             loop.header = header;
             loop.blocks.insert(header);
             std::vector<int> work{latch};
-            while (!work.empty()) {
+            while (!work.empty())
+            {
                 const int b = work.back();
                 work.pop_back();
                 if (!loop.blocks.insert(b).second)
@@ -630,14 +716,18 @@ private:
             }
         }
         std::vector<Loop> loops;
-        for (auto &[header, loop] : loopsByHeader)
+        for (auto& [header, loop] : loopsByHeader)
             loops.push_back(loop);
-        for (size_t i = 0; i < loops.size(); ++i) {
+        for (size_t i = 0; i < loops.size(); ++i)
+        {
             size_t best = 0;
-            for (size_t j = 0; j < loops.size(); ++j) {
-                if (i == j || !loops[j].blocks.count(loops[i].header) || loops[j].blocks.size() <= loops[i].blocks.size())
+            for (size_t j = 0; j < loops.size(); ++j)
+            {
+                if (i == j || !loops[j].blocks.count(loops[i].header) ||
+                    loops[j].blocks.size() <= loops[i].blocks.size())
                     continue;
-                if (loops[i].parent < 0 || loops[j].blocks.size() < best) {
+                if (loops[i].parent < 0 || loops[j].blocks.size() < best)
+                {
                     loops[i].parent = static_cast<int>(j);
                     best = loops[j].blocks.size();
                 }
@@ -646,34 +736,41 @@ private:
         // Innermost loop and loop depth of every block.
         std::vector<int> innermost(static_cast<size_t>(n), -1);
         std::vector<int> depth(static_cast<size_t>(n), 0);
-        for (int b = 0; b < n; ++b) {
-            for (size_t l = 0; l < loops.size(); ++l) {
+        for (int b = 0; b < n; ++b)
+        {
+            for (size_t l = 0; l < loops.size(); ++l)
+            {
                 if (!loops[l].blocks.count(b))
                     continue;
                 ++depth[static_cast<size_t>(b)];
                 if (innermost[static_cast<size_t>(b)] < 0 ||
-                    loops[l].blocks.size() < loops[static_cast<size_t>(innermost[static_cast<size_t>(b)])].blocks.size())
+                    loops[l].blocks.size() <
+                        loops[static_cast<size_t>(innermost[static_cast<size_t>(b)])].blocks.size())
                     innermost[static_cast<size_t>(b)] = static_cast<int>(l);
             }
         }
 
         // Per-line cycles, operations and image reads, with a loop's code counted per iteration.
         std::vector<Cost> blockCost(static_cast<size_t>(n));
-        for (int b = 0; b < n; ++b) {
+        for (int b = 0; b < n; ++b)
+        {
             long long weight = 1;
             for (int d = 0; d < depth[static_cast<size_t>(b)]; ++d)
                 weight = std::min<long long>(weight * kAssumedLoopTrips, kMaxLoopTrips);
-            const IrBlock &block = function.blocks[static_cast<size_t>(b)];
+            const IrBlock& block = function.blocks[static_cast<size_t>(b)];
             if (block.conditional)
                 result.branches = true;
-            for (const IrInstr &instr : block.instrs) {
-                if (!instr.callee.empty()) {
+            for (const IrInstr& instr : block.instrs)
+            {
+                if (!instr.callee.empty())
+                {
                     auto it = m_index.find(instr.callee);
-                    if (it != m_index.end()) {
+                    if (it != m_index.end())
+                    {
                         const FunctionEstimate callee = Evaluate(it->second);
                         blockCost[static_cast<size_t>(b)].average += callee.cost.average;
                         blockCost[static_cast<size_t>(b)].worst += callee.cost.worst;
-                        for (const auto &[line, cycles] : callee.lines)
+                        for (const auto& [line, cycles] : callee.lines)
                             result.lines[line] = SatAdd(result.lines[line], SatMul(cycles, weight));
                         result.branches = result.branches || callee.branches;
                     }
@@ -712,18 +809,23 @@ private:
             };
             std::map<int, Cost> nodeCost;
             std::map<int, std::vector<int>> edges;
-            for (int b = 0; b < n; ++b) {
+            for (int b = 0; b < n; ++b)
+            {
                 const int node = nodeOf(b);
                 if (node < 0)
                     continue;
-                if (node == b) {
+                if (node == b)
+                {
                     nodeCost[node] = blockCost[static_cast<size_t>(b)];
-                } else if (!nodeCost.count(node)) {
+                }
+                else if (!nodeCost.count(node))
+                {
                     const Cost inner = region(node - n);
                     nodeCost[node] = {inner.average * kAssumedLoopTrips, SatMul(inner.worst, kAssumedLoopTrips)};
                 }
-                std::vector<int> &out = edges[node];
-                for (int s : succ[static_cast<size_t>(b)]) {
+                std::vector<int>& out = edges[node];
+                for (int s : succ[static_cast<size_t>(b)])
+                {
                     // Back to the header ends one iteration; leaving the region ends it too.
                     const int target = s == header && loopIndex >= 0 ? -1 : nodeOf(s);
                     if (target == node)
@@ -733,19 +835,22 @@ private:
             }
             // Kahn's order over the region's nodes; what a cycle would hold back comes last.
             std::map<int, int> indegree;
-            for (const auto &[node, cost] : nodeCost)
+            for (const auto& [node, cost] : nodeCost)
                 indegree[node] = 0;
-            for (const auto &[node, out] : edges)
+            for (const auto& [node, out] : edges)
                 for (int t : out)
                     if (t >= 0)
                         ++indegree[t];
             std::vector<int> order;
             std::vector<int> ready{nodeOf(header)};
             std::set<int> placed;
-            while (!ready.empty() || placed.size() < nodeCost.size()) {
-                if (ready.empty()) {
-                    for (const auto &[node, cost] : nodeCost)
-                        if (!placed.count(node)) {
+            while (!ready.empty() || placed.size() < nodeCost.size())
+            {
+                if (ready.empty())
+                {
+                    for (const auto& [node, cost] : nodeCost)
+                        if (!placed.count(node))
+                        {
                             ready.push_back(node);
                             break;
                         }
@@ -762,10 +867,11 @@ private:
             std::map<int, double> probability;
             probability[nodeOf(header)] = 1.0;
             Cost total;
-            for (int node : order) {
+            for (int node : order)
+            {
                 const double p = probability[node];
                 total.average += p * nodeCost[node].average;
-                const std::vector<int> &out = edges[node];
+                const std::vector<int>& out = edges[node];
                 for (int t : out)
                     if (t >= 0)
                         probability[t] += p / static_cast<double>(out.size());
@@ -774,7 +880,8 @@ private:
             std::map<int, size_t> position;
             for (size_t i = 0; i < order.size(); ++i)
                 position[order[i]] = i;
-            for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            for (auto it = order.rbegin(); it != order.rend(); ++it)
+            {
                 long long best = 0;
                 for (int t : edges[*it])
                     if (t >= 0 && position[t] > position[*it])
@@ -791,21 +898,25 @@ private:
         std::unordered_map<std::string, LiveRange> ranges;
         // Only arguments and defined values are registers; "%opencl.image2d_ro_t" is a type.
         std::set<std::string> values;
-        for (const std::string &argument : function.arguments)
-            if (!argument.empty()) {
+        for (const std::string& argument : function.arguments)
+            if (!argument.empty())
+            {
                 ranges[argument] = {0, 0, 1};
                 values.insert(argument);
             }
-        for (const IrBlock &block : function.blocks)
-            for (const IrInstr &instr : block.instrs)
+        for (const IrBlock& block : function.blocks)
+            for (const IrInstr& instr : block.instrs)
                 if (!instr.def.empty())
                     values.insert(instr.def);
         int position = 1;
         std::vector<std::pair<int, int>> blockSpan(static_cast<size_t>(n));
-        for (int b = 0; b < n; ++b) {
+        for (int b = 0; b < n; ++b)
+        {
             blockSpan[static_cast<size_t>(b)].first = position;
-            for (const IrInstr &instr : function.blocks[static_cast<size_t>(b)].instrs) {
-                for (const std::string &use : instr.uses) {
+            for (const IrInstr& instr : function.blocks[static_cast<size_t>(b)].instrs)
+            {
+                for (const std::string& use : instr.uses)
+                {
                     if (!values.count(use))
                         continue;
                     auto it = ranges.find(use);
@@ -814,8 +925,9 @@ private:
                     else
                         ranges[use] = {position, position, 1};
                 }
-                if (!instr.def.empty()) {
-                    LiveRange &range = ranges[instr.def];
+                if (!instr.def.empty())
+                {
+                    LiveRange& range = ranges[instr.def];
                     range.registers = (instr.components + 3) / 4;
                     if (range.first < 0 || range.first > position)
                         range.first = position;
@@ -825,36 +937,40 @@ private:
             }
             blockSpan[static_cast<size_t>(b)].second = position - 1;
         }
-        for (const Loop &loop : loops) {
+        for (const Loop& loop : loops)
+        {
             int start = position, end = 0;
-            for (int b : loop.blocks) {
+            for (int b : loop.blocks)
+            {
                 start = std::min(start, blockSpan[static_cast<size_t>(b)].first);
                 end = std::max(end, blockSpan[static_cast<size_t>(b)].second);
             }
-            for (auto &[name, range] : ranges)
+            for (auto& [name, range] : ranges)
                 if (range.first < start && range.last >= start)
                     range.last = std::max(range.last, end);
         }
         std::vector<LiveRange> list;
-        for (const auto &[name, range] : ranges)
+        for (const auto& [name, range] : ranges)
             list.push_back(range);
         result.pressure = PeakPressure(list);
         return result;
     }
 
-    const Module &m_module;
-    const GpuModel &m_model;
+    const Module& m_module;
+    const GpuModel& m_model;
     std::unordered_map<std::string, int> m_index;
     std::vector<FunctionEstimate> m_results;
 };
 
 // The IR as clang wrote it, each located instruction followed by its source line.
-std::string AnnotateIr(const std::string &ir, const Module &module)
+std::string AnnotateIr(const std::string& ir, const Module& module)
 {
     std::string out;
-    for (const std::string &line : SplitLines(ir)) {
+    for (const std::string& line : SplitLines(ir))
+    {
         out += line;
-        if (!line.empty() && line[0] == ' ') {
+        if (!line.empty() && line[0] == ' ')
+        {
             const int dbg = MetadataRef(line, ", !dbg !");
             auto it = dbg >= 0 ? module.locations.find(dbg) : module.locations.end();
             if (it != module.locations.end())
@@ -865,7 +981,7 @@ std::string AnnotateIr(const std::string &ir, const Module &module)
     return out;
 }
 
-std::string DirectoryOf(const std::string &path)
+std::string DirectoryOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -875,12 +991,13 @@ std::string DirectoryOf(const std::string &path)
 
 } // namespace
 
-void CompileOpenCL(const CompileRequest &request, CompileOutcome &outcome)
+void CompileOpenCL(const CompileRequest& request, CompileOutcome& outcome)
 {
     outcome.success = false;
-    const std::string clang = FindOnPath({"clang", "clang-19", "clang-18", "clang-17", "clang-16", "clang-15",
-                                          "clang-14", "clang-13"});
-    if (clang.empty()) {
+    const std::string clang =
+        FindOnPath({"clang", "clang-19", "clang-18", "clang-17", "clang-16", "clang-15", "clang-14", "clang-13"});
+    if (clang.empty())
+    {
         outcome.diagnostics = "ERROR: OpenCL kernels are compiled with clang, which is not installed on this "
                               "machine (Debian package \"clang\").\n";
         return;
@@ -888,46 +1005,51 @@ void CompileOpenCL(const CompileRequest &request, CompileOutcome &outcome)
     std::string source = request.source;
     std::string standard = "CL1.2";
     std::string error;
-    if (!TakeStandardPragma(source, standard, error)) {
+    if (!TakeStandardPragma(source, standard, error))
+    {
         outcome.diagnostics = error;
         return;
     }
     if (!request.clStandard.empty())
         standard = request.clStandard;
-    for (char &c : standard)
+    for (char& c : standard)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
-    std::vector<std::string> arguments = {
-        "-x", "cl", "-cl-std=" + standard, "-target", "spir", "-O2", "-gline-tables-only",
-        "-S", "-emit-llvm", "-o", "-",
-        "-fno-caret-diagnostics", "-fno-color-diagnostics", "-fno-diagnostics-fixit-info", "-fno-show-column",
-        request.noWarn ? "-w" : "-Wall",
-        // Headers next to the kernel are found as if clang read the file itself.
-        "-I" + DirectoryOf(request.inputPath),
-        "-"};
+    std::vector<std::string> arguments = {"-x", "cl", "-cl-std=" + standard, "-target", "spir", "-O2",
+                                          "-gline-tables-only", "-S", "-emit-llvm", "-o", "-", "-fno-caret-diagnostics",
+                                          "-fno-color-diagnostics", "-fno-diagnostics-fixit-info", "-fno-show-column",
+                                          request.noWarn ? "-w" : "-Wall",
+                                          // Headers next to the kernel are found as if clang read the file itself.
+                                          "-I" + DirectoryOf(request.inputPath), "-"};
     const ChildResult run = RunChild(clang, arguments, source, kClangTimeoutMs);
-    if (!run.started) {
+    if (!run.started)
+    {
         outcome.diagnostics = "ERROR: clang could not be run (" + run.failure + ").\n";
         return;
     }
     outcome.diagnostics = MapDiagnostics(run.errors, request.noWarn);
-    if (run.timedOut) {
+    if (run.timedOut)
+    {
         outcome.diagnostics += "ERROR: clang did not finish within " + std::to_string(kClangTimeoutMs / 1000) +
                                " seconds and was stopped.\n";
         return;
     }
-    if (!run.exited) {
+    if (!run.exited)
+    {
         outcome.diagnostics += "ERROR: clang stopped unexpectedly.\n";
         return;
     }
-    if (run.exitCode != 0 || run.output.empty()) {
+    if (run.exitCode != 0 || run.output.empty())
+    {
         if (outcome.diagnostics.find("ERROR") == std::string::npos)
-            outcome.diagnostics += "ERROR: clang rejected the kernel (exit code " + std::to_string(run.exitCode) + ").\n";
+            outcome.diagnostics +=
+                "ERROR: clang rejected the kernel (exit code " + std::to_string(run.exitCode) + ").\n";
         return;
     }
     const Module module = ParseModule(run.output);
     outcome.estimate = CfgEstimator(module, *request.model).Run();
-    if (request.disasm) {
+    if (request.disasm)
+    {
         outcome.disassembly = "; " + std::string(request.model->displayName) +
                               " reference compiler, OpenCL C kernel (" + standard +
                               "), optimised LLVM IR from clang\n"

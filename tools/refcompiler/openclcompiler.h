@@ -3,8 +3,9 @@
 
 #include "request.h"
 
-namespace refc {
+namespace refc
+{
 
-void CompileOpenCL(const CompileRequest &request, CompileOutcome &outcome);
+void CompileOpenCL(const CompileRequest& request, CompileOutcome& outcome);
 
 } // namespace refc

@@ -7,26 +7,34 @@
 #include <string>
 #include <vector>
 
-namespace refc {
+namespace refc
+{
 
-enum class Stage { Kernel, Vertex, Fragment };
+enum class Stage
+{
+    Kernel,
+    Vertex,
+    Fragment
+};
 
-struct CompileRequest {
-    const GpuModel *model = nullptr;
+struct CompileRequest
+{
+    const GpuModel* model = nullptr;
     Stage stage = Stage::Kernel;
     std::string inputPath;
     std::string outputBase;
-    std::string source;        // the input file's bytes
-    std::string clStandard;    // OpenCL C standard asked for on the command line, empty for none
+    std::string source;     // the input file's bytes
+    std::string clStandard; // OpenCL C standard asked for on the command line, empty for none
     bool noWarn = false;
     bool profile = false;
     bool perfSim = false;
     bool disasm = false;
 };
 
-struct CompileOutcome {
+struct CompileOutcome
+{
     bool success = false;
-    std::string diagnostics;   // "ERROR: 0:LINE: ..." and "WARNING: 0:LINE: ..." lines
+    std::string diagnostics; // "ERROR: 0:LINE: ..." and "WARNING: 0:LINE: ..." lines
     std::string disassembly;
     Estimate estimate;
 };

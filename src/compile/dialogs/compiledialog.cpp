@@ -195,8 +195,8 @@ CORVTString CCompileDialog::GenerateCommandLine(bool bForDisplay) const
     const int iType = Data.isValid() ? Data.toInt() : kCustomCommandType;
     if (m_pUi->CompileOptsStack->currentIndex() == kCompilerOptionsPage)
     {
-        return CompilerCommandLine(CShaderEditController::GetInstance()->GetCompilerPath(), FileName,
-                                   OutputDirectory, iType, CheckedOptionFlags(), bForDisplay);
+        return CompilerCommandLine(CShaderEditController::GetInstance()->GetCompilerPath(), FileName, OutputDirectory,
+                                   iType, CheckedOptionFlags(), bForDisplay);
     }
     return CompilerCommandLine(CORVTString(), FileName, OutputDirectory, iType, 0, bForDisplay);
 }

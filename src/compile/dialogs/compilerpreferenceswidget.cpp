@@ -146,10 +146,10 @@ void CCompilerPreferencesWidget::OnCheckGLSLESCompiler(QString Path)
 void CCompilerPreferencesWidget::OnBrowseGLSLESPath()
 {
     const QFileInfo Current(m_pUi->GLSLESPath->text());
-    const QString Start = (!m_pUi->GLSLESPath->text().isEmpty() && Current.isFile()) ? Current.absolutePath() : QString();
+    const QString Start =
+        (!m_pUi->GLSLESPath->text().isEmpty() && Current.isFile()) ? Current.absolutePath() : QString();
     // Executables here carry no suffix, so every file is offered.
-    const QString File =
-        QFileDialog::getOpenFileName(this, MessageText(69), Start, QStringLiteral("All Files (*)"));
+    const QString File = QFileDialog::getOpenFileName(this, MessageText(69), Start, QStringLiteral("All Files (*)"));
     if (File.isEmpty())
         return;
     emit GLSLESPathChanged(QDir::toNativeSeparators(File));
@@ -159,7 +159,8 @@ void CCompilerPreferencesWidget::OnBrowseTempPath()
 {
     const QString Current = m_pUi->TempPath->text();
     const QString Start = (!Current.isEmpty() && QFileInfo(Current).isDir()) ? Current : QString();
-    const QString Directory = QFileDialog::getExistingDirectory(this, MessageText(70), Start, QFileDialog::ShowDirsOnly);
+    const QString Directory =
+        QFileDialog::getExistingDirectory(this, MessageText(70), Start, QFileDialog::ShowDirsOnly);
     if (Directory.isEmpty())
         return;
     emit CompilerTempPathChanged(Directory);

@@ -81,7 +81,8 @@ CEditorColoursPreferencesWidget::CEditorColoursPreferencesWidget(QWidget* pParen
             &CEditorColoursPreferencesWidget::OnRenderSampleText);
     connect(m_pUi->fontSizeComboBox, &QComboBox::currentIndexChanged, this,
             &CEditorColoursPreferencesWidget::OnRenderSampleText);
-    connect(m_pUi->underlineCheckbox, &QCheckBox::stateChanged, this, &CEditorColoursPreferencesWidget::OnRenderSampleText);
+    connect(m_pUi->underlineCheckbox, &QCheckBox::stateChanged, this,
+            &CEditorColoursPreferencesWidget::OnRenderSampleText);
     connect(m_pUi->boldCheckbox, &QCheckBox::stateChanged, this, &CEditorColoursPreferencesWidget::OnRenderSampleText);
     connect(m_pForegroundColButton, &CColourSelectButton::ColourChanged, this,
             &CEditorColoursPreferencesWidget::OnRenderSampleText);

@@ -21,7 +21,8 @@ CEditorPreferencesWidget::CEditorPreferencesWidget(QWidget* pParent)
     m_pFindResultColButton->setFixedSize(30, 24);
     m_pUi->FindResultLayout->insertWidget(2, m_pFindResultColButton);
 
-    connect(this, &CEditorPreferencesWidget::TreatTabsAsSpacesChanged, m_pUi->TabAsSpaceCheckbox, &QCheckBox::setChecked);
+    connect(this, &CEditorPreferencesWidget::TreatTabsAsSpacesChanged, m_pUi->TabAsSpaceCheckbox,
+            &QCheckBox::setChecked);
     connect(this, &CEditorPreferencesWidget::TabSpaceSizeChanged, m_pUi->TabSize, &QLineEdit::setText);
     connect(this, &CEditorPreferencesWidget::MatchCursorChanged, m_pUi->CursorMatchCheckbox, &QCheckBox::setChecked);
     connect(this, &CEditorPreferencesWidget::HighlightFindResultsChanged, m_pUi->FindResultCheckbox,

@@ -168,7 +168,8 @@ void DrawBright(QPainter& P)
     for (int i = 0; i < 8; ++i)
     {
         const qreal rA = i * M_PI / 4;
-        P.drawLine(QPointF(12 + qCos(rA) * 8.3, 10 + qSin(rA) * 8.3), QPointF(12 + qCos(rA) * 10.5, 10 + qSin(rA) * 10.5));
+        P.drawLine(QPointF(12 + qCos(rA) * 8.3, 10 + qSin(rA) * 8.3),
+                   QPointF(12 + qCos(rA) * 10.5, 10 + qSin(rA) * 10.5));
     }
     QRadialGradient Glow(QPointF(10.5, 8.5), 7.5);
     Glow.setColorAt(0, QColor(0xff, 0xf6, 0xb0));
@@ -213,8 +214,14 @@ void DrawDoc(QPainter& P)
     DrawStar(P, QPointF(17.5, 17.5), 5.2, kAmber);
 }
 
-void DrawGo(QPainter& P) { DrawCurvedArrow(P, true, kBlue); }
-void DrawBack(QPainter& P) { DrawCurvedArrow(P, false, kBlue); }
+void DrawGo(QPainter& P)
+{
+    DrawCurvedArrow(P, true, kBlue);
+}
+void DrawBack(QPainter& P)
+{
+    DrawCurvedArrow(P, false, kBlue);
+}
 
 void DrawCopy(QPainter& P)
 {
@@ -258,9 +265,15 @@ void DrawSaveAll(QPainter& P)
     DrawFloppy(P, QRectF(8.5, 8.5, 14, 14), kBlue);
 }
 
-void DrawDiskette(QPainter& P) { DrawFloppy(P, QRectF(3, 3, 18, 18), kBlue); }
+void DrawDiskette(QPainter& P)
+{
+    DrawFloppy(P, QRectF(3, 3, 18, 18), kBlue);
+}
 
-void DrawConfig(QPainter& P) { DrawGear(P, QPointF(12, 12), 9.5, 8, kSteel); }
+void DrawConfig(QPainter& P)
+{
+    DrawGear(P, QPointF(12, 12), 9.5, 8, kSteel);
+}
 
 void DrawBinoculars(QPainter& P)
 {
@@ -378,8 +391,8 @@ void DrawSplash(QPainter& P, const QSize& Size)
 
 struct SDocKind
 {
-    const char* pFamily;  // short family label on the large picture
-    QColor Colour;        // family colour
+    const char* pFamily; // short family label on the large picture
+    QColor Colour;       // family colour
 };
 
 const SDocKind kGLSLES{"ES", kGreen};
@@ -485,11 +498,10 @@ int main(int argc, char* argv[])
     bool bOk = true;
 
     const QList<QPair<const char*, Drawing>> SharedIcons = {
-        {"bright", DrawBright}, {"cut", DrawCut},         {"del", DrawDel},
-        {"doc", DrawDoc},       {"go", DrawGo},           {"copy", DrawCopy},
-        {"back", DrawBack},     {"file", DrawFile},       {"saveall", DrawSaveAll},
-        {"diskette", DrawDiskette}, {"config", DrawConfig}, {"binoculars", DrawBinoculars},
-        {"paste", DrawPaste},   {"compile", DrawCompile},
+        {"bright", DrawBright},   {"cut", DrawCut},           {"del", DrawDel},       {"doc", DrawDoc},
+        {"go", DrawGo},           {"copy", DrawCopy},         {"back", DrawBack},     {"file", DrawFile},
+        {"saveall", DrawSaveAll}, {"diskette", DrawDiskette}, {"config", DrawConfig}, {"binoculars", DrawBinoculars},
+        {"paste", DrawPaste},     {"compile", DrawCompile},
     };
     for (const auto& Icon : SharedIcons)
         for (int iSize : {16, 24})
@@ -502,22 +514,17 @@ int main(int argc, char* argv[])
 
     struct STypeIcon
     {
-        const char* pTab;      // 16 px tab icon name, or null
-        const char* pNewFile;  // 48 px new-file picture name
+        const char* pTab;     // 16 px tab icon name, or null
+        const char* pNewFile; // 48 px new-file picture name
         const SDocKind* pKind;
         const char* pStage;
     };
     const STypeIcon TypeIcons[] = {
-        {nullptr, "newfile_plaintext", nullptr, ""},
-        {"gles_vs", "newfile_gles_vs", &kGLSLES, "VS"},
-        {"gles_fs", "newfile_gles_fs", &kGLSLES, "FS"},
-        {"gles_fx", "newfile_gles_fx", &kGLSLES, "FX"},
-        {"gl_vs", "newfile_gl_vs", &kGLSL, "VS"},
-        {"gl_fs", "newfile_gl_fs", &kGLSL, "FS"},
-        {"gl_fx", "newfile_gl_fx", &kGLSL, "FX"},
-        {"dx_vs", "newfile_hlsl_vs", &kHLSL, "VS"},
-        {"dx_ps", "newfile_hlsl_ps", &kHLSL, "PS"},
-        {"dx_gs", "newfile_hlsl_gs", &kHLSL, "GS"},
+        {nullptr, "newfile_plaintext", nullptr, ""},    {"gles_vs", "newfile_gles_vs", &kGLSLES, "VS"},
+        {"gles_fs", "newfile_gles_fs", &kGLSLES, "FS"}, {"gles_fx", "newfile_gles_fx", &kGLSLES, "FX"},
+        {"gl_vs", "newfile_gl_vs", &kGLSL, "VS"},       {"gl_fs", "newfile_gl_fs", &kGLSL, "FS"},
+        {"gl_fx", "newfile_gl_fx", &kGLSL, "FX"},       {"dx_vs", "newfile_hlsl_vs", &kHLSL, "VS"},
+        {"dx_ps", "newfile_hlsl_ps", &kHLSL, "PS"},     {"dx_gs", "newfile_hlsl_gs", &kHLSL, "GS"},
         {"dx_fx", "newfile_hlsl_fx", &kHLSL, "FX"},
     };
     for (const STypeIcon& Type : TypeIcons)

@@ -376,8 +376,8 @@ int Compile(int argc, char** argv)
     {
         if (!Diagnostic.bError && Switches["nowarn"])
             continue;
-        Out += std::string(Diagnostic.bError ? "ERROR" : "WARNING") + ": 0:" + std::to_string(Diagnostic.lLine) +
-               ": " + Diagnostic.Text + "\n";
+        Out += std::string(Diagnostic.bError ? "ERROR" : "WARNING") + ": 0:" + std::to_string(Diagnostic.lLine) + ": " +
+               Diagnostic.Text + "\n";
     }
     for (const std::string& Echo : Echoes)
         Out += Echo + "\n";
