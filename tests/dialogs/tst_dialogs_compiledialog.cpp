@@ -16,7 +16,7 @@
 #include "compile/shadereditcontroller.h"
 #include "dialogdriver.h"
 #include "preferencefixture.h"
-#include "shell/guicontroller.h"
+#include "app/guicontroller.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "prefs/dialog/colourselectbutton.h"
 #include "prefs/dialog/preferencesdialog.h"
 #include "preferencefixture.h"
-#include "shell/guicontroller.h"
+#include "app/guicontroller.h"
 
 namespace
 {

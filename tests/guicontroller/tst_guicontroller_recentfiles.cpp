@@ -9,7 +9,7 @@
 
 #include "prefs/orvpreferences.h"
 #include "prefstesthelpers.h"
-#include "shell/recentfiles.h"
+#include "app/recentfiles.h"
 
 using namespace PrefsTest;
 

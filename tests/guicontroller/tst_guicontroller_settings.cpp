@@ -9,7 +9,7 @@
 
 #include "prefs/orvpreferences.h"
 #include "prefstesthelpers.h"
-#include "shell/guicontroller.h"
+#include "app/guicontroller.h"
 
 using namespace PrefsTest;
 

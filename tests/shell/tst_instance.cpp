@@ -2,7 +2,7 @@
 // real editor hand their message to it. The crash-recovery case runs editors in a folder of their
 // own, where a first editor is killed with SIGKILL and a new start has to take its place.
 
-#include "shell/guicontroller.h"
+#include "app/guicontroller.h"
 #include "shell/singleapplication.h"
 
 #include <QDir>

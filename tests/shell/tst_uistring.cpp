@@ -1,4 +1,4 @@
-#include "shell/uistring.h"
+#include "app/uistring.h"
 
 #include <QTest>
 

@@ -12,7 +12,7 @@
 #include "editor/shadereditpanel.h"
 #include "highlight/shaderhighlightcontroller.h"
 #include "prefs/orvpreferences.h"
-#include "shell/guicontroller.h"
+#include "app/guicontroller.h"
 #include "views/shadereditlogoutput.h"
 
 #include <QAction>

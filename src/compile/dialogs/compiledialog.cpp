@@ -11,8 +11,8 @@
 #include "compile/compileresult.h"
 #include "compile/shadereditcontroller.h"
 #include "compile/dialogs/utf8text.h"
-#include "shell/guicontroller.h"
-#include "shell/uistring.h"
+#include "app/guicontroller.h"
+#include "app/uistring.h"
 #include "ui_compiledialog.h"
 
 namespace

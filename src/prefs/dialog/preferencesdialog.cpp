@@ -6,8 +6,8 @@
 #include "compile/shadereditcontroller.h"
 #include "prefs/dialog/editorcolourspreferenceswidget.h"
 #include "prefs/dialog/editorpreferenceswidget.h"
-#include "shell/guicontroller.h"
-#include "shell/uistring.h"
+#include "app/guicontroller.h"
+#include "app/uistring.h"
 #include "ui_preferencesdialog.h"
 
 CPreferencesDialog::CPreferencesDialog(QWidget* pParent)

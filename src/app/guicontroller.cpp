@@ -1,4 +1,4 @@
-#include "shell/guicontroller.h"
+#include "app/guicontroller.h"
 
 #include "prefs/orvpreferences.h"
 

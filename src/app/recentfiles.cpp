@@ -1,4 +1,4 @@
-#include "shell/recentfiles.h"
+#include "app/recentfiles.h"
 
 #include "core/orvtarray.h"
 #include "prefs/orvpreferences.h"
