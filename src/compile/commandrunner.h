@@ -2,7 +2,7 @@
 // CCommandRunner starts a compiler (or any command line) as a child process, captures everything
 // it writes to standard output and standard error through one pipe into one text, and reports how
 // the run ended. Another thread may cancel a run at any time; the child and its process group are
-// then killed. Beside it stand the whole-file helpers used by the compile job and the editor.
+// then killed. Beside it stand the private temporary folders of the compile files.
 
 #include <QStringList>
 #include <atomic>
@@ -10,6 +10,7 @@
 
 #include "compile/compileresult.h"
 #include "core/orvtstring.h"
+#include "core/wholefile.h" // ReadWholeFile and WriteWholeFile, which callers here have always used
 
 class CCommandRunner
 {
@@ -41,16 +42,6 @@ private:
     std::atomic<bool> m_bCancelled;
     int m_iTimeoutMs;
 };
-
-// Reads the whole file. On success pBuffer holds uiSize bytes followed by one zero byte and belongs to
-// the caller, who releases it with delete[]. On failure false is returned, pBuffer is null, uiSize 0
-// and a message is appended to Error.
-bool ReadWholeFile(const CORVTString& Path, uint8_t*& pBuffer, uint32_t& uiSize, CORVTString& Error);
-
-// Writes the buffer as the whole content of the file. The bytes go to a new file beside the target
-// that then replaces it, so a failed write never leaves a truncated file behind; an existing file
-// keeps its permissions. On failure false is returned and a message is appended to Error.
-bool WriteWholeFile(const CORVTString& Path, const void* pBuffer, uint32_t uiSize, CORVTString& Error);
 
 // The system's folder for temporary files, with a trailing separator.
 void GetTempDirectory(CORVTString& Out);
