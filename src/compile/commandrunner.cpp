@@ -3,19 +3,25 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <climits>
+#include <dirent.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -23,6 +29,8 @@
 #include <vector>
 
 #include "core/messagetable.h"
+
+Q_LOGGING_CATEGORY(lcCompileRunner, "orv.compile.runner", QtWarningMsg)
 
 extern char** environ;
 
@@ -92,9 +100,168 @@ void ReapAfterEnd(pid_t Pid, const std::atomic<bool>& bCancelled)
         iSleepUs = iSleepUs < 10000 ? iSleepUs * 2 : 10000;
     }
 }
+
+// The candidates execvp would try for a program name: the name itself when it holds a "/", else
+// the name in every folder of PATH (an empty entry is the current folder). Built before the fork,
+// since the child may only make async-signal-safe calls.
+std::vector<QByteArray> ProgramCandidates(const QByteArray& Program)
+{
+    std::vector<QByteArray> Candidates;
+    if (Program.contains('/'))
+    {
+        Candidates.push_back(Program);
+        return Candidates;
+    }
+    const char* pPath = getenv("PATH");
+    const QByteArray Path = pPath ? QByteArray(pPath) : QByteArrayLiteral("/bin:/usr/bin");
+    for (const QByteArray& Folder : Path.split(':'))
+        Candidates.push_back(Folder.isEmpty() ? Program : Folder + '/' + Program);
+    return Candidates;
+}
+
+// Starts the program with stdout and stderr on iOutput and stdin on /dev/null. The child leads a
+// process group of its own (so that a kill reaches whatever it starts) and is killed when the
+// thread that started it ends (the parent-death signal), so a compiler never outlives the
+// editor, orvcheck or a crashed parent. Returns the child's id, or -1 with iError set.
+pid_t SpawnChild(const QByteArray& Program, char* const* Argv, int iOutput, int& iError)
+{
+    const std::vector<QByteArray> Candidates = ProgramCandidates(Program);
+    // The child reports a failed exec through this pipe; a successful exec closes it unwritten.
+    int aStatus[2];
+    if (pipe2(aStatus, O_CLOEXEC) != 0)
+    {
+        iError = errno;
+        return -1;
+    }
+    if (!MoveAboveStandardDescriptors(aStatus[0]) || !MoveAboveStandardDescriptors(aStatus[1]))
+    {
+        iError = errno;
+        close(aStatus[0]);
+        close(aStatus[1]);
+        return -1;
+    }
+
+    // No handler of this process may run in the child before its exec (one that writes to a
+    // self-pipe would report a signal to the parent): everything is blocked across the fork.
+    sigset_t All, Old;
+    sigfillset(&All);
+    pthread_sigmask(SIG_SETMASK, &All, &Old);
+    const pid_t Parent = getpid();
+    const pid_t Pid = fork();
+    if (Pid == 0)
+    {
+        int iChildError = 0;
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have died before the signal was armed.
+        if (getppid() != Parent)
+            _exit(127);
+        const int iNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (iNull < 0 || dup2(iNull, STDIN_FILENO) < 0 || dup2(iOutput, STDOUT_FILENO) < 0 ||
+            dup2(iOutput, STDERR_FILENO) < 0)
+        {
+            iChildError = errno;
+        }
+        else
+        {
+            struct sigaction Default;
+            std::memset(&Default, 0, sizeof(Default));
+            Default.sa_handler = SIG_DFL;
+            for (int iSignal = 1; iSignal < NSIG; ++iSignal)
+            {
+                struct sigaction Current;
+                if (iSignal == SIGKILL || iSignal == SIGSTOP || sigaction(iSignal, nullptr, &Current) != 0)
+                    continue;
+                // Handlers go (exec would drop them anyway); these ignored signals are restored too,
+                // since a compiler expects to be able to die of them.
+                const bool bDefaultWanted = iSignal == SIGPIPE || iSignal == SIGCHLD || iSignal == SIGINT ||
+                                            iSignal == SIGTERM || iSignal == SIGHUP || iSignal == SIGQUIT ||
+                                            iSignal == SIGXFSZ;
+                if (Current.sa_handler != SIG_DFL && (Current.sa_handler != SIG_IGN || bDefaultWanted))
+                    sigaction(iSignal, &Default, nullptr);
+            }
+            sigset_t Empty;
+            sigemptyset(&Empty);
+            sigprocmask(SIG_SETMASK, &Empty, nullptr);
+            iChildError = ENOENT;
+            for (const QByteArray& Candidate : Candidates)
+            {
+                execve(Candidate.constData(), Argv, environ);
+                // As execvp: a missing or inaccessible candidate lets the search go on.
+                if (errno != ENOENT && errno != ENOTDIR && errno != EACCES)
+                {
+                    iChildError = errno;
+                    break;
+                }
+                if (errno == EACCES || iChildError == ENOENT)
+                    iChildError = errno;
+            }
+        }
+        if (write(aStatus[1], &iChildError, sizeof(iChildError)) < 0)
+        {
+            // Nothing left to tell it with.
+        }
+        _exit(127);
+    }
+    const int iForkErrno = errno;
+    pthread_sigmask(SIG_SETMASK, &Old, nullptr);
+    close(aStatus[1]);
+    if (Pid < 0)
+    {
+        close(aStatus[0]);
+        iError = iForkErrno;
+        return -1;
+    }
+    // Also from here, so that a kill of the group cannot come before the child made it.
+    setpgid(Pid, Pid);
+
+    int iChildError = 0;
+    ssize_t iCount;
+    do
+        iCount = read(aStatus[0], &iChildError, sizeof(iChildError));
+    while (iCount < 0 && errno == EINTR);
+    close(aStatus[0]);
+    if (iCount > 0)
+    {
+        while (waitpid(Pid, nullptr, 0) < 0 && errno == EINTR)
+        {
+        }
+        iError = iChildError ? iChildError : ENOEXEC;
+        return -1;
+    }
+    return Pid;
+}
+
+// The resident memory of a process in KiB from /proc/<pid>/status ("VmRSS:   123456 kB");
+// -1 when it cannot be read (the process is gone or a zombie without memory).
+int64_t ResidentKiB(pid_t Pid)
+{
+    char aPath[64];
+    std::snprintf(aPath, sizeof(aPath), "/proc/%d/status", int(Pid));
+    const int iFd = open(aPath, O_RDONLY | O_CLOEXEC);
+    if (iFd < 0)
+        return -1;
+    char aText[4096];
+    size_t uiSize = 0;
+    for (ssize_t iCount; uiSize < sizeof(aText) - 1;)
+    {
+        iCount = read(iFd, aText + uiSize, sizeof(aText) - 1 - uiSize);
+        if (iCount < 0 && errno == EINTR)
+            continue;
+        if (iCount <= 0)
+            break;
+        uiSize += size_t(iCount);
+    }
+    close(iFd);
+    aText[uiSize] = '\0';
+    const char* pLine = std::strstr(aText, "\nVmRSS:");
+    if (!pLine)
+        return -1;
+    return std::strtoll(pLine + 7, nullptr, 10);
+}
 } // namespace
 
-CCommandRunner::CCommandRunner() : m_bCancelled(false), m_iTimeoutMs(0) {}
+CCommandRunner::CCommandRunner() : m_bCancelled(false), m_eLastStop(eStopNone), m_iTimeoutMs(0), m_iMemoryLimitMiB(0) {}
 
 void CCommandRunner::Cancel()
 {
@@ -108,6 +275,7 @@ ECompileStatus CCommandRunner::RunCommandLine(const CORVTString& CommandLine, CO
 
 ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTString& Output)
 {
+    m_eLastStop.store(eStopNone);
     if (Arguments.isEmpty() || Arguments.front().isEmpty())
     {
         Output.append(kFailedToExecute);
@@ -139,36 +307,13 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
         return eCompileNotRun;
     }
 
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, aPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&Actions, aPipe[1], STDERR_FILENO);
-    // The child runs in its own process group, where reading a terminal would stop it for good.
-    posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
-    posix_spawnattr_t Attributes;
-    posix_spawnattr_init(&Attributes);
-    sigset_t EmptyMask;
-    sigemptyset(&EmptyMask);
-    sigset_t DefaultSignals;
-    sigemptyset(&DefaultSignals);
-    for (int iSignal : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ})
-        sigaddset(&DefaultSignals, iSignal);
-    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&Attributes, 0);
-    posix_spawnattr_setsigmask(&Attributes, &EmptyMask);
-    posix_spawnattr_setsigdefault(&Attributes, &DefaultSignals);
-
-    pid_t Pid = -1;
-    const bool bHasDirectory = EncodedArguments.front().contains('/');
-    const int iSpawnError = bHasDirectory ? posix_spawn(&Pid, Argv[0], &Actions, &Attributes, Argv.data(), environ)
-                                          : posix_spawnp(&Pid, Argv[0], &Actions, &Attributes, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    posix_spawnattr_destroy(&Attributes);
+    int iSpawnError = 0;
+    const pid_t Pid = SpawnChild(EncodedArguments.front(), Argv.data(), aPipe[1], iSpawnError);
     close(aPipe[1]);
     const int iRead = aPipe[0];
-    if (iSpawnError != 0)
+    if (Pid < 0)
     {
+        qCDebug(lcCompileRunner, "could not start %s: %s", Argv[0], strerror(iSpawnError));
         close(iRead);
         Output.append(kFailedToExecute);
         return eCompileNotRun;
@@ -183,6 +328,10 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
     };
 
     const int64_t iDeadline = m_iTimeoutMs > 0 ? MonotonicMs() + m_iTimeoutMs : 0;
+    // Watched from here rather than set as a resource limit: sanitizer builds reserve terabytes of
+    // address space at start, and only the parent can tell the user why the compile was stopped.
+    const int64_t iMemoryLimitKiB = m_iMemoryLimitMiB > 0 ? int64_t(m_iMemoryLimitMiB) * 1024 : 0;
+    int64_t iNextMemoryCheck = 0;
     bool bFailed = false;
     static constexpr qsizetype kReadSize = 64 * 1024;
     // No log comes near this; a compiler that prints without end is read on and dropped, so
@@ -229,14 +378,23 @@ ECompileStatus CCommandRunner::RunArguments(const QStringList& Arguments, CORVTS
     {
         if (m_bCancelled.load())
         {
+            m_eLastStop.store(eStopCancelled);
             KillAndReap(Pid);
             TakeWhatIsWaiting();
             close(iRead);
             HandOver();
             return eCompileCancelled;
         }
-        if (iDeadline != 0 && MonotonicMs() >= iDeadline)
+        const int64_t iNow = MonotonicMs();
+        bool bOverMemory = false;
+        if (iMemoryLimitKiB > 0 && iNow >= iNextMemoryCheck)
         {
+            iNextMemoryCheck = iNow + kPollIntervalMs;
+            bOverMemory = ResidentKiB(Pid) > iMemoryLimitKiB;
+        }
+        if (bOverMemory || (iDeadline != 0 && iNow >= iDeadline))
+        {
+            m_eLastStop.store(bOverMemory ? eStopMemoryLimit : eStopTimeLimit);
             KillAndReap(Pid);
             TakeWhatIsWaiting();
             close(iRead);
@@ -303,6 +461,8 @@ void GetTempDirectory(CORVTString& Out)
 
 namespace
 {
+const char kPrivatePrefix[] = "ORVShaderEditor-";
+
 class CPrivateTempDirectories
 {
 public:
@@ -331,7 +491,7 @@ public:
             m_Directories.erase(Found);
         }
 
-        QByteArray Template = Base + "/ORVShaderEditor-XXXXXX";
+        QByteArray Template = Base + '/' + kPrivatePrefix + QByteArray::number(qint64(getpid())) + "-XXXXXX";
         if (!mkdtemp(Template.data()))
         {
             Error.append(ErrorReason(errno));
@@ -370,4 +530,48 @@ bool GetPrivateTempDirectory(const CORVTString& BaseDirectory, CORVTString& Out,
 void RemovePrivateTempDirectories()
 {
     PrivateTempDirectories().RemoveAll();
+}
+
+int RemoveStaleTempFolders(const CORVTString& BaseDirectory)
+{
+    QByteArray Base(BaseDirectory.c_str(), qsizetype(BaseDirectory.size()));
+    while (Base.size() > 1 && Base.endsWith('/'))
+        Base.chop(1);
+    if (Base.isEmpty())
+        return 0;
+    DIR* pDir = opendir(Base.constData());
+    if (!pDir)
+        return 0;
+    const uid_t Me = geteuid();
+    const pid_t Self = getpid();
+    const size_t uiPrefix = sizeof(kPrivatePrefix) - 1;
+    int iRemoved = 0;
+    while (const dirent* pEntry = readdir(pDir))
+    {
+        // "ORVShaderEditor-<pid>-XXXXXX", the tail as mkdtemp makes it.
+        const char* pName = pEntry->d_name;
+        if (std::strncmp(pName, kPrivatePrefix, uiPrefix) != 0)
+            continue;
+        const char* p = pName + uiPrefix;
+        qint64 iPid = 0;
+        int iDigits = 0;
+        for (; *p >= '0' && *p <= '9' && iDigits < 10; ++p, ++iDigits)
+            iPid = iPid * 10 + (*p - '0');
+        if (iDigits == 0 || *p != '-' || std::strlen(p + 1) != 6 || iPid <= 0 || iPid > INT_MAX)
+            continue;
+        struct stat Info;
+        if (fstatat(dirfd(pDir), pName, &Info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(Info.st_mode) || Info.st_uid != Me)
+            continue;
+        if (pid_t(iPid) == Self || IsProcessAlive(iPid))
+            continue;
+        // removeRecursively removes links it meets and never follows them.
+        const QByteArray Folder = Base + '/' + pName;
+        if (QDir(QFile::decodeName(Folder)).removeRecursively())
+        {
+            ++iRemoved;
+            qCInfo(lcCompileRunner, "removed the stale temporary folder %s", Folder.constData());
+        }
+    }
+    closedir(pDir);
+    return iRemoved;
 }
