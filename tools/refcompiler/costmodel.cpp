@@ -74,20 +74,24 @@ long long SatAdd(long long a, long long b)
 
 int OperationCost(const GpuModel& model, OpClass cls, int components)
 {
-    const int base = model.cost[static_cast<int>(cls)];
+    // In 64 bits and saturated: a huge array's component count must not wrap the cost around.
+    const long long base = model.cost[static_cast<int>(cls)];
+    long long cost = base;
     switch (cls)
     {
     case OpClass::Move:
     case OpClass::Arithmetic:
     case OpClass::Transcendental:
     {
-        const int width = std::max(1, model.aluWidth);
-        const int groups = (std::max(1, components) + width - 1) / width;
-        return base * groups;
+        const long long width = std::max(1, model.aluWidth);
+        const long long groups = (std::max<long long>(1, components) + width - 1) / width;
+        cost = base * groups;
+        break;
     }
     default:
-        return base;
+        break;
     }
+    return static_cast<int>(std::min<long long>(cost, 2147483647LL));
 }
 
 } // namespace refc

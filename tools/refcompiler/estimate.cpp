@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 
 namespace refc
 {
@@ -17,38 +16,168 @@ struct PathCost
     long long worst = 0;
 };
 
+// What a function costs on its own: its paths with every callee inlined, but its line figures
+// and counts without the callees', so that nothing grows with the depth of the call chains.
 struct FunctionSummary
 {
     bool done = false;
-    bool busy = false;
     PathCost cost;
-    std::map<int, long long> lines;
+    std::map<int, long long> lines; // cycles of its own operations, at its own loop weights
     long long instructions = 0;
     bool branches = false;
     int textureReads = 0;
-    int pressure = 0;
+    long long pressure = 0;
+    std::vector<std::pair<int, long long>> calls; // callee and the weight of the call site
 };
 
 class Evaluator
 {
 public:
     Evaluator(const Program& program, const GpuModel& model)
-        : m_program(program), m_model(model), m_summaries(program.functions.size())
+        : m_program(program), m_model(model), m_summaries(program.functions.size()),
+          m_ranges(program.entityRegisters.size())
     {
     }
 
-    const FunctionSummary& Summary(int index)
+    Estimate Run()
+    {
+        // Callees are summarised before their callers, in an order found without recursion, so
+        // a chain of calls of any depth costs time in proportion to its length.
+        const std::vector<int> order = CalleesFirst();
+        for (int index : order)
+            Summarise(index);
+
+        FunctionSummary global;
+        const PathCost init = EvalBlock(m_program.globalInit, 1, global);
+        global.pressure = Pressure(m_program.globalInit);
+        PathCost entry;
+        std::vector<long long> weight(m_program.functions.size(), 0);
+        for (const auto& [callee, siteWeight] : global.calls)
+            weight[static_cast<size_t>(callee)] = SatAdd(weight[static_cast<size_t>(callee)], siteWeight);
+        if (m_program.entry >= 0)
+        {
+            const FunctionSummary& main = m_summaries[static_cast<size_t>(m_program.entry)];
+            entry = main.cost;
+            global.pressure = std::max(global.pressure, main.pressure);
+            weight[static_cast<size_t>(m_program.entry)] = SatAdd(weight[static_cast<size_t>(m_program.entry)], 1);
+        }
+        // Every function runs as often as its callers call it: callers come last in the order.
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+        {
+            const FunctionSummary& summary = m_summaries[static_cast<size_t>(*it)];
+            const long long runs = weight[static_cast<size_t>(*it)];
+            for (const auto& [callee, siteWeight] : summary.calls)
+                weight[static_cast<size_t>(callee)] =
+                    SatAdd(weight[static_cast<size_t>(callee)], SatMul(runs, siteWeight));
+        }
+        for (int index : order)
+        {
+            const FunctionSummary& summary = m_summaries[static_cast<size_t>(index)];
+            const long long runs = weight[static_cast<size_t>(index)];
+            for (const auto& [line, cycles] : summary.lines)
+                global.lines[line] = SatAdd(global.lines[line], SatMul(cycles, runs));
+            // Operations and samples are counted where the code is, not once per call.
+            global.instructions += summary.instructions;
+            global.textureReads += summary.textureReads;
+            global.branches = global.branches || summary.branches;
+        }
+
+        Estimate estimate;
+        estimate.lineCycles = std::move(global.lines);
+        estimate.instructions = global.instructions;
+        estimate.hasBranches = global.branches;
+        estimate.averageCycles = init.average + entry.average;
+        estimate.worstCycles = SatAdd(init.worst, entry.worst);
+        estimate.temporaryRegisters = static_cast<int>(std::min<long long>(global.pressure, kMaxRegisters));
+        estimate.primaryAttributes = m_program.primaryAttributes;
+        estimate.nonDependentTextureReads = global.textureReads;
+        return estimate;
+    }
+
+private:
+    // The functions reached from the global initialisers and the entry function, each after
+    // every function it calls. A call back into a function still being visited (recursion,
+    // which the front end rejects anyway) is left out, as is the call itself then.
+    std::vector<int> CalleesFirst() const
+    {
+        const size_t count = m_program.functions.size();
+        std::vector<char> state(count, 0); // 0 new, 1 on the walk, 2 placed
+        std::vector<int> order;
+        order.reserve(count);
+        struct Frame
+        {
+            int function;
+            std::vector<int> callees;
+            size_t next = 0;
+        };
+        std::vector<Frame> stack;
+        auto enter = [&](int function) {
+            if (function < 0 || static_cast<size_t>(function) >= count || state[static_cast<size_t>(function)] != 0)
+                return;
+            state[static_cast<size_t>(function)] = 1;
+            Frame frame;
+            frame.function = function;
+            CollectCallees(m_program.functions[static_cast<size_t>(function)].body, frame.callees);
+            stack.push_back(std::move(frame));
+        };
+        std::vector<int> roots;
+        CollectCallees(m_program.globalInit, roots);
+        roots.push_back(m_program.entry);
+        for (int root : roots)
+        {
+            enter(root);
+            while (!stack.empty())
+            {
+                Frame& top = stack.back();
+                if (top.next < top.callees.size())
+                {
+                    enter(top.callees[top.next++]);
+                    continue;
+                }
+                state[static_cast<size_t>(top.function)] = 2;
+                order.push_back(top.function);
+                stack.pop_back();
+            }
+        }
+        return order;
+    }
+
+    // The callees of the calls in a block, in the order the code makes them.
+    static void CollectCallees(const Block& body, std::vector<int>& callees)
+    {
+        std::vector<const Block*> pending{&body};
+        // Depth-first over the nested blocks without recursion; the order only affects which
+        // callee is summarised first, never a figure.
+        while (!pending.empty())
+        {
+            const Block* block = pending.back();
+            pending.pop_back();
+            for (const Item& item : *block)
+            {
+                if (item.kind == Item::Kind::Call && item.callee >= 0)
+                    callees.push_back(item.callee);
+                for (const Block& inner : item.blocks)
+                    pending.push_back(&inner);
+            }
+        }
+    }
+
+    void Summarise(int index)
     {
         FunctionSummary& summary = m_summaries[static_cast<size_t>(index)];
-        if (summary.done || summary.busy)
-            return summary; // a call cycle is counted once; the front end rejects recursion anyway
-        summary.busy = true;
-        FunctionSummary result;
-        result.cost = EvalBlock(m_program.functions[static_cast<size_t>(index)].body, 1, result);
-        result.pressure = Pressure(m_program.functions[static_cast<size_t>(index)].body);
-        result.done = true;
-        m_summaries[static_cast<size_t>(index)] = std::move(result);
-        return m_summaries[static_cast<size_t>(index)];
+        const Block& body = m_program.functions[static_cast<size_t>(index)].body;
+        summary.cost = EvalBlock(body, 1, summary);
+        summary.pressure = Pressure(body);
+        summary.done = true;
+    }
+
+    // A callee that is summarised already; nullptr for a call that closes a cycle.
+    const FunctionSummary* Callee(int index) const
+    {
+        if (index < 0 || static_cast<size_t>(index) >= m_summaries.size())
+            return nullptr;
+        const FunctionSummary& summary = m_summaries[static_cast<size_t>(index)];
+        return summary.done ? &summary : nullptr;
     }
 
     PathCost EvalBlock(const Block& block, long long weight, FunctionSummary& into)
@@ -63,55 +192,93 @@ public:
         return total;
     }
 
-    int Pressure(const Block& body)
+    long long Pressure(const Block& body)
     {
-        std::vector<LiveRange> ranges(m_program.entityRegisters.size());
-        for (size_t i = 0; i < ranges.size(); ++i)
-            ranges[i].registers = m_program.entityRegisters[i];
+        // Only the entities the body touches are looked at, so the work is the body's size.
+        std::vector<int> touched;
         std::vector<std::pair<int, int>> loops;
-        std::map<int, int> extra;
+        std::map<int, long long> extra;
         int position = 0;
-        std::function<void(const Instr&)> touch = [&](const Instr& instr) {
+        auto touch = [&](int entity) {
+            if (entity < 0 || static_cast<size_t>(entity) >= m_ranges.size())
+                return;
+            LiveRange& range = m_ranges[static_cast<size_t>(entity)];
+            if (range.first < 0)
+            {
+                range.first = position;
+                range.registers = m_program.entityRegisters[static_cast<size_t>(entity)];
+                touched.push_back(entity);
+            }
+            range.last = std::max(range.last, position);
+        };
+        auto operation = [&](const Instr& instr) {
             for (int use : instr.uses)
-                Touch(ranges, use, position);
+                touch(use);
             if (instr.def >= 0)
-                Touch(ranges, instr.def, position);
+                touch(instr.def);
             ++position;
         };
-        std::function<void(const Block&)> walk = [&](const Block& block) {
-            for (const Item& item : block)
-            {
-                switch (item.kind)
-                {
-                case Item::Kind::Op:
-                    touch(item.instr);
-                    break;
-                case Item::Kind::Call:
-                {
-                    const int callee = item.callee >= 0 ? Summary(item.callee).pressure : 0;
-                    extra[position] = std::max(extra[position], callee);
-                    touch(item.instr);
-                    break;
-                }
-                case Item::Kind::If:
-                case Item::Kind::Switch:
-                    touch(item.instr);
-                    for (const Block& inner : item.blocks)
-                        walk(inner);
-                    break;
-                case Item::Kind::Loop:
-                {
-                    const int start = position;
-                    for (const Block& inner : item.blocks)
-                        walk(inner);
-                    touch(item.instr);
-                    loops.emplace_back(start, position - 1);
-                    break;
-                }
-                }
-            }
+        // Walks the nested blocks in program order with an explicit stack; a loop's test comes
+        // after its blocks, so it is pushed as a marker of its own.
+        struct Step
+        {
+            const Block* block = nullptr;
+            size_t next = 0;
+            const Item* loop = nullptr; // when set, the loop whose blocks are finished
+            int loopStart = 0;
         };
-        walk(body);
+        std::vector<Step> steps{{&body, 0, nullptr, 0}};
+        while (!steps.empty())
+        {
+            Step& step = steps.back();
+            if (step.loop)
+            {
+                const Item* loop = step.loop;
+                const int start = step.loopStart;
+                steps.pop_back();
+                operation(loop->instr);
+                loops.emplace_back(start, position - 1);
+                continue;
+            }
+            if (step.next >= step.block->size())
+            {
+                steps.pop_back();
+                continue;
+            }
+            const Item& item = (*step.block)[step.next++];
+            switch (item.kind)
+            {
+            case Item::Kind::Op:
+                operation(item.instr);
+                break;
+            case Item::Kind::Call:
+            {
+                const FunctionSummary* callee = Callee(item.callee);
+                long long& slot = extra[position];
+                slot = std::max(slot, callee ? callee->pressure : 0);
+                operation(item.instr);
+                break;
+            }
+            case Item::Kind::If:
+            case Item::Kind::Switch:
+                operation(item.instr);
+                for (auto inner = item.blocks.rbegin(); inner != item.blocks.rend(); ++inner)
+                    steps.push_back({&*inner, 0, nullptr, 0});
+                break;
+            case Item::Kind::Loop:
+                steps.push_back({nullptr, 0, &item, position});
+                for (auto inner = item.blocks.rbegin(); inner != item.blocks.rend(); ++inner)
+                    steps.push_back({&*inner, 0, nullptr, 0});
+                break;
+            }
+        }
+        std::vector<LiveRange> ranges;
+        ranges.reserve(touched.size());
+        for (int entity : touched)
+        {
+            ranges.push_back(m_ranges[static_cast<size_t>(entity)]);
+            m_ranges[static_cast<size_t>(entity)] = LiveRange{};
+        }
         // A value that is live on entry to a loop stays live until the loop's last operation.
         for (const auto& [start, end] : loops)
         {
@@ -121,42 +288,7 @@ public:
                     range.last = std::max(range.last, end);
             }
         }
-        return PeakPressure(ranges, extra);
-    }
-
-    Estimate Run()
-    {
-        Estimate estimate;
-        FunctionSummary global;
-        const PathCost init = EvalBlock(m_program.globalInit, 1, global);
-        PathCost entry;
-        if (m_program.entry >= 0)
-        {
-            const FunctionSummary& main = Summary(m_program.entry);
-            entry = main.cost;
-            Merge(global, main, 1);
-            global.pressure = std::max(Pressure(m_program.globalInit), main.pressure);
-        }
-        estimate.lineCycles = global.lines;
-        estimate.instructions = global.instructions;
-        estimate.hasBranches = global.branches;
-        estimate.averageCycles = init.average + entry.average;
-        estimate.worstCycles = init.worst + entry.worst;
-        estimate.temporaryRegisters = global.pressure;
-        estimate.primaryAttributes = m_program.primaryAttributes;
-        estimate.nonDependentTextureReads = global.textureReads;
-        return estimate;
-    }
-
-private:
-    static void Touch(std::vector<LiveRange>& ranges, int entity, int position)
-    {
-        if (entity < 0 || static_cast<size_t>(entity) >= ranges.size())
-            return;
-        LiveRange& range = ranges[static_cast<size_t>(entity)];
-        if (range.first < 0)
-            range.first = position;
-        range.last = std::max(range.last, position);
+        return PeakPressureWide(ranges, extra);
     }
 
     long long Charge(const Instr& instr, long long weight, FunctionSummary& into)
@@ -169,16 +301,6 @@ private:
         if (instr.nonDependentSample)
             into.textureReads += 1;
         return cost;
-    }
-
-    static void Merge(FunctionSummary& into, const FunctionSummary& from, long long weight)
-    {
-        for (const auto& [line, cycles] : from.lines)
-            into.lines[line] = SatAdd(into.lines[line], SatMul(cycles, weight));
-        into.branches = into.branches || from.branches;
-        // Operations and samples are counted where the code is, not once per call.
-        into.instructions += from.instructions;
-        into.textureReads += from.textureReads;
     }
 
     PathCost EvalItem(const Item& item, long long weight, FunctionSummary& into)
@@ -195,21 +317,12 @@ private:
         }
         case Item::Kind::Call:
         {
-            // Calls are inlined: only the callee's operations cost anything.
-            if (item.callee >= 0)
+            // Calls are inlined: only the callee's operations cost anything. Its lines are
+            // charged once for all its calls, from the weights the calls give it.
+            if (const FunctionSummary* callee = Callee(item.callee))
             {
-                const FunctionSummary callee = Summary(item.callee);
-                if (!m_merged.count(item.callee))
-                {
-                    m_merged.insert({item.callee, true});
-                    into.instructions += callee.instructions;
-                    into.textureReads += callee.textureReads;
-                }
-                for (const auto& [line, cycles] : callee.lines)
-                    into.lines[line] = SatAdd(into.lines[line], SatMul(cycles, weight));
-                into.branches = into.branches || callee.branches;
-                cost.average += callee.cost.average;
-                cost.worst += callee.cost.worst;
+                into.calls.emplace_back(item.callee, weight);
+                cost = callee->cost;
             }
             break;
         }
@@ -229,7 +342,7 @@ private:
             // An if without else still has two paths; the empty one costs nothing.
             const size_t paths = std::max<size_t>(item.kind == Item::Kind::If ? 2 : 1, item.blocks.size());
             cost.average = static_cast<double>(test) + sum / static_cast<double>(paths);
-            cost.worst = test + worst;
+            cost.worst = SatAdd(test, worst);
             break;
         }
         case Item::Kind::Loop:
@@ -241,11 +354,11 @@ private:
             {
                 const PathCost inner = EvalBlock(block, SatMul(weight, trips), into);
                 iteration.average += inner.average;
-                iteration.worst += inner.worst;
+                iteration.worst = SatAdd(iteration.worst, inner.worst);
             }
             const long long test = Charge(item.instr, SatMul(weight, trips), into);
             iteration.average += static_cast<double>(test);
-            iteration.worst += test;
+            iteration.worst = SatAdd(iteration.worst, test);
             cost.average = iteration.average * static_cast<double>(trips);
             cost.worst = SatMul(iteration.worst, trips);
             break;
@@ -257,7 +370,7 @@ private:
     const Program& m_program;
     const GpuModel& m_model;
     std::vector<FunctionSummary> m_summaries;
-    std::map<int, bool> m_merged;
+    std::vector<LiveRange> m_ranges; // scratch of Pressure, reset after every body
 };
 
 void ListBlock(const Program& program, const GpuModel& model, const Block& block, int depth, std::string& out)
@@ -329,29 +442,35 @@ void ListBlock(const Program& program, const GpuModel& model, const Block& block
 
 } // namespace
 
-int PeakPressure(const std::vector<LiveRange>& ranges, const std::map<int, int>& extra)
+long long PeakPressureWide(const std::vector<LiveRange>& ranges, const std::map<int, long long>& extra)
 {
     // Sweep over start and end events; an entity occupies its registers from its first to
-    // its last reference, inclusive.
-    std::map<int, int> delta;
+    // its last reference, inclusive. Sums are saturated: a huge array must not wrap around.
+    std::map<int, long long> delta;
     for (const LiveRange& range : ranges)
     {
         if (range.first < 0)
             continue;
-        delta[range.first] += range.registers;
-        delta[range.last + 1] -= range.registers;
+        delta[range.first] += std::max(0, range.registers);
+        delta[range.last + 1] -= std::max(0, range.registers);
     }
     for (const auto& [position, count] : extra)
         delta.try_emplace(position, 0);
-    int live = 0;
-    int peak = 0;
+    long long live = 0;
+    long long peak = 0;
     for (const auto& [position, change] : delta)
     {
         live += change;
         auto it = extra.find(position);
-        peak = std::max(peak, live + (it == extra.end() ? 0 : it->second));
+        peak = std::max(peak, SatAdd(live, it == extra.end() ? 0 : it->second));
     }
-    return peak;
+    return std::min(peak, kMaxFigure);
+}
+
+int PeakPressure(const std::vector<LiveRange>& ranges, const std::map<int, int>& extra)
+{
+    const std::map<int, long long> wide(extra.begin(), extra.end());
+    return static_cast<int>(std::min<long long>(PeakPressureWide(ranges, wide), kMaxRegisters));
 }
 
 Estimate EstimateProgram(const Program& program, const GpuModel& model)

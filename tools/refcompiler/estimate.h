@@ -93,7 +93,12 @@ struct LiveRange
     int registers = 1;
 };
 
+// Register figures are reported as 32-bit numbers; larger counts saturate there.
+constexpr long long kMaxRegisters = 2147483647LL;
+
 // Greatest number of registers live at once; extra[p] is added at position p (a call's callee).
+// The sums saturate (at kMaxFigure, and at kMaxRegisters for the int form) instead of wrapping.
+long long PeakPressureWide(const std::vector<LiveRange>& ranges, const std::map<int, long long>& extra);
 int PeakPressure(const std::vector<LiveRange>& ranges, const std::map<int, int>& extra = {});
 
 // The ".prof" file text and the "Performance estimate" block of the console output.

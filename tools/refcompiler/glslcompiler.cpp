@@ -23,12 +23,47 @@ namespace
 
 using namespace glslang;
 
+// Scalar components of a type, in 64 bits and saturated: glslang's own count is an int that a
+// declaration such as "float a[2147483647];" overflows.
+long long WideComponents(const TType& type)
+{
+    long long elements = 1;
+    if (type.isArray() && type.getArraySizes())
+    {
+        const TArraySizes& sizes = *type.getArraySizes();
+        for (int d = 0; d < sizes.getNumDims(); ++d)
+            elements = SatMul(elements, std::max(1, sizes.getDimSize(d)));
+    }
+    long long each = 1;
+    if (type.isStruct() && type.getStruct())
+    {
+        each = 0;
+        for (const TTypeLoc& field : *type.getStruct())
+            if (field.type)
+                each = SatAdd(each, WideComponents(*field.type));
+    }
+    else if (type.isMatrix())
+    {
+        each = static_cast<long long>(type.getMatrixCols()) * type.getMatrixRows();
+    }
+    else if (type.isVector())
+    {
+        each = type.getVectorSize();
+    }
+    return SatMul(elements, std::max<long long>(1, each));
+}
+
+int ClampToInt(long long value)
+{
+    return static_cast<int>(std::clamp<long long>(value, 1, kMaxRegisters));
+}
+
 int Components(const TType& type)
 {
     if (type.isMatrix())
         return type.getMatrixCols() * type.getMatrixRows();
     if (type.isStruct() || type.isArray())
-        return std::max(1, type.computeNumComponents());
+        return ClampToInt(WideComponents(type));
     if (type.isVector())
         return type.getVectorSize();
     return 1;
@@ -37,7 +72,7 @@ int Components(const TType& type)
 int Registers(const TType& type)
 {
     if (type.isStruct() || type.isArray())
-        return std::max(1, (type.computeNumComponents() + 3) / 4);
+        return ClampToInt((WideComponents(type) + 3) / 4);
     if (type.isMatrix())
         return type.getMatrixCols() * ((type.getMatrixRows() + 3) / 4);
     return 1;
@@ -440,10 +475,10 @@ public:
             }
             Statement(child, m_program.globalInit);
         }
-        int attributes = 0;
+        long long attributes = 0;
         for (const auto& [id, slots] : m_inputs)
-            attributes += slots;
-        m_program.primaryAttributes = attributes;
+            attributes = SatAdd(attributes, slots);
+        m_program.primaryAttributes = static_cast<int>(std::min(attributes, kMaxRegisters));
     }
 
 private:
