@@ -1,6 +1,7 @@
 #include "editor/findreplace.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyleOption>
@@ -141,6 +142,13 @@ CFindReplace::CFindReplace(QWidget* pParent) : QWidget(pParent), m_pDelegate(nul
     connect(m_pUi->MatchWord, &QCheckBox::clicked, this, qOverload<>(&CFindReplace::OnQuickFind));
     connect(m_pUi->MatchMode, &QComboBox::currentIndexChanged, this, qOverload<>(&CFindReplace::OnQuickFind));
     connect(m_pUi->FindTextbox, &QLineEdit::returnPressed, this, &CFindReplace::OnReturnPressed);
+
+    // A window-wide shortcut on Tab (the document's indent) must not take the key from the bar.
+    const QList<QWidget*> Chain = FocusChain();
+    for (QWidget* pWidget : Chain)
+        pWidget->installEventFilter(this);
+    for (qsizetype i = 1; i < Chain.size(); ++i)
+        setTabOrder(Chain[i - 1], Chain[i]);
 
     hide();
 }
@@ -427,6 +435,52 @@ void CFindReplace::paintEvent(QPaintEvent*)
     Option.initFrom(this);
     QPainter Painter(this);
     style()->drawPrimitive(QStyle::PE_Widget, &Option, &Painter, this);
+}
+
+QList<QWidget*> CFindReplace::FocusChain() const
+{
+    return {m_pUi->FindTextbox,   m_pUi->ReplaceTextbox, m_pUi->FindPrevious, m_pUi->FindNext,
+            m_pUi->CheckAdvanced, m_pUi->ComboMode,      m_pUi->CloseButton,  m_pUi->MatchMode,
+            m_pUi->MatchCase,     m_pUi->MatchWord,      m_pUi->ReplaceAll,   m_pUi->Replace};
+}
+
+bool CFindReplace::focusNextPrevChild(bool bNext)
+{
+    const QList<QWidget*> Chain = FocusChain();
+    const qsizetype iCount = Chain.size();
+    qsizetype iCurrent = Chain.indexOf(focusWidget());
+    if (iCurrent < 0)
+        iCurrent = bNext ? iCount - 1 : 0;
+    for (qsizetype iStep = 1; iStep <= iCount; ++iStep)
+    {
+        QWidget* pCandidate = Chain[(iCurrent + (bNext ? iStep : iCount - iStep)) % iCount];
+        if (pCandidate->isVisibleTo(this) && pCandidate->isEnabled() && (pCandidate->focusPolicy() & Qt::TabFocus))
+        {
+            pCandidate->setFocus(bNext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (auto* pBox = qobject_cast<QLineEdit*>(pCandidate))
+                pBox->selectAll();
+            return true;
+        }
+    }
+    return true;
+}
+
+bool CFindReplace::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::ShortcutOverride)
+    {
+        const QKeyEvent* pKey = static_cast<QKeyEvent*>(pEvent);
+        const Qt::KeyboardModifiers eModifiers = pKey->modifiers() & ~Qt::KeypadModifier;
+        const bool bTab = pKey->key() == Qt::Key_Tab && eModifiers == Qt::NoModifier;
+        const bool bBacktab =
+            pKey->key() == Qt::Key_Backtab || (pKey->key() == Qt::Key_Tab && eModifiers == Qt::ShiftModifier);
+        if (bTab || bBacktab)
+        {
+            pEvent->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(pWatched, pEvent);
 }
 
 void CFindReplace::keyPressEvent(QKeyEvent* pEvent)

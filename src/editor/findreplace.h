@@ -60,6 +60,10 @@ protected:
     void hideEvent(QHideEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    // Tab and Shift+Tab walk the bar's own controls, find box and replace box first, and never
+    // leave the bar for the document behind it.
+    bool focusNextPrevChild(bool bNext) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     // The case, whole-word and method bits of the option controls.
@@ -73,6 +77,8 @@ private:
     void ReplaceAll(const QString& FindText, unsigned int uiFlags, const QString& ReplaceText);
     void ShowRow(QWidget* pRow);
     void HideRow(QWidget* pRow);
+    // The bar's controls in the order Tab visits them.
+    QList<QWidget*> FocusChain() const;
 
     IFindReplaceDelagte* m_pDelegate;
     Ui::FindReplaceDialog* m_pUi;

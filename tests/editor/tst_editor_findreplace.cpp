@@ -1,6 +1,8 @@
 // The find and replace bar against a plain text edit, through a delegate that stands in for the
 // tabbed editor.
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "editor/findreplace.h"
 #include "editor/findreplacedelagte.h"
@@ -399,6 +402,63 @@ private slots:
         QTest::keyClick(Child<QLineEdit>("FindTextbox"), Qt::Key_Escape);
         QVERIFY(m_pBar->isHidden());
         QCOMPARE(Hidden.size(), 2);
+    }
+
+    void tabMovesBetweenTheBoxes_data()
+    {
+        QTest::addColumn<bool>("replaceRow");
+        QTest::newRow("replace row shown") << true;
+        QTest::newRow("find row only") << false;
+    }
+    void tabMovesBetweenTheBoxes()
+    {
+        // A window like the main one: the bar above a document, and a window-wide action on Tab
+        // that would indent the document.
+        QFETCH(bool, replaceRow);
+        QWidget Window;
+        auto* pLayout = new QVBoxLayout(&Window);
+        m_pBar->setParent(&Window);
+        m_pEdit->setParent(&Window);
+        pLayout->addWidget(m_pBar);
+        pLayout->addWidget(m_pEdit);
+        m_pEdit->setPlainText(QStringLiteral("one\ntwo\n"));
+        int iIndents = 0;
+        for (const QKeySequence& Key : {QKeySequence(Qt::Key_Tab), QKeySequence(Qt::SHIFT | Qt::Key_Backtab)})
+        {
+            auto* pIndent = new QAction(&Window);
+            pIndent->setShortcut(Key);
+            connect(pIndent, &QAction::triggered, &Window, [&iIndents]() { ++iIndents; });
+            Window.addAction(pIndent);
+        }
+        Window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&Window));
+        if (replaceRow)
+            m_pBar->ShowReplace();
+        else
+            m_pBar->ShowFind();
+        auto* pFind = Child<QLineEdit>("FindTextbox");
+        auto* pReplace = Child<QLineEdit>("ReplaceTextbox");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pFind));
+
+        QTest::keyClick(pFind, Qt::Key_Tab);
+        if (replaceRow)
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pReplace));
+        else
+            QVERIFY(m_pBar->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pFind));
+        // Backwards from the find box the walk wraps inside the bar, never into the document.
+        QTest::keyClick(pFind, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(m_pBar->isAncestorOf(QApplication::focusWidget()));
+
+        QCOMPARE(iIndents, 0);
+        QCOMPARE(m_pEdit->toPlainText(), QStringLiteral("one\ntwo\n"));
+        QVERIFY(pFind->text().isEmpty());
+        QVERIFY(pReplace->text().isEmpty());
+        pLayout->removeWidget(m_pBar);
+        pLayout->removeWidget(m_pEdit);
+        m_pBar->setParent(nullptr);
+        m_pEdit->setParent(nullptr);
     }
 
     void withoutADocumentNothingHappens()
