@@ -11,7 +11,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
+#include <list>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <unordered_map>
 
@@ -1099,6 +1101,214 @@ private:
     int m_temps = 0;
 };
 
+// glslang's link checks of the call graph (recursion, missing bodies, uncalled functions) compare
+// every call with every other one, which takes minutes for a chain of a few thousand calls. The
+// same checks run here in linear time, with glslang's own words and in its order; the link then
+// sees an empty call graph and keeps the functions this check left.
+struct CallGraphAccess : TIntermediate
+{
+    static constexpr auto kCallGraph = &CallGraphAccess::callGraph;
+    static constexpr auto kNumErrors = &CallGraphAccess::numErrors;
+    static constexpr auto kRecursive = &CallGraphAccess::recursive;
+};
+
+class CallGraphCheck
+{
+public:
+    CallGraphCheck(TIntermediate& intermediate, EShLanguage language)
+        : m_intermediate(intermediate), m_graph(intermediate.*CallGraphAccess::kCallGraph),
+          m_stage(language == EShLangVertex ? "vertex" : "fragment")
+    {
+    }
+
+    // Runs the checks, writes their messages to log and hands the call graph to the caller of
+    // Restore(); false when there is nothing for the link to check (no tree).
+    bool Run(std::string& log)
+    {
+        TIntermNode* root = m_intermediate.getTreeRoot();
+        if (!root || !root->getAsAggregate())
+            return false;
+        for (TCall& call : m_graph)
+            m_calls.push_back(&call);
+        for (size_t i = 0; i < m_calls.size(); ++i)
+            m_children[Name(m_calls[i]->caller)].push_back(static_cast<int>(i));
+        Cycles(log);
+        Bodies(root->getAsAggregate()->getSequence(), log);
+        m_saved.splice(m_saved.end(), m_graph);
+        return true;
+    }
+
+    // Gives glslang its call graph back once the link is done.
+    void Restore() { m_graph.splice(m_graph.end(), m_saved); }
+
+private:
+    static std::string_view Name(const TString& name) { return std::string_view(name.data(), name.size()); }
+
+    const std::vector<int>& Children(const TString& caller) const
+    {
+        static const std::vector<int> kNone;
+        auto it = m_children.find(Name(caller));
+        return it == m_children.end() ? kNone : it->second;
+    }
+
+    void Error(std::string& log, const char* message)
+    {
+        log += "ERROR: Linking " + m_stage + " stage: " + message + "\n";
+        ++(m_intermediate.*CallGraphAccess::kNumErrors);
+    }
+
+    // A depth-first walk over the calls, in the order of the call list: a call back into one on
+    // the current path is recursion, reported once per call.
+    void Cycles(std::string& log)
+    {
+        const size_t count = m_calls.size();
+        std::vector<char> visited(count, 0), onPath(count, 0), reported(count, 0);
+        struct Frame
+        {
+            int call;
+            const std::vector<int>* children;
+            size_t next;
+        };
+        std::vector<Frame> stack;
+        size_t cursor = 0;
+        for (;;)
+        {
+            while (cursor < count && visited[cursor])
+                ++cursor;
+            if (cursor == count)
+                break;
+            onPath[cursor] = 1;
+            stack.push_back({static_cast<int>(cursor), &Children(m_calls[cursor]->callee), 0});
+            while (!stack.empty())
+            {
+                Frame& top = stack.back();
+                int pushed = -1;
+                while (top.next < top.children->size())
+                {
+                    const int child = (*top.children)[top.next++];
+                    if (visited[static_cast<size_t>(child)])
+                        continue;
+                    if (onPath[static_cast<size_t>(child)])
+                    {
+                        if (!reported[static_cast<size_t>(child)])
+                        {
+                            Error(log, "Recursion detected:");
+                            log += "    " + std::string(m_calls[static_cast<size_t>(top.call)]->callee.c_str()) +
+                                   " calling " + std::string(m_calls[static_cast<size_t>(child)]->callee.c_str()) +
+                                   "\n";
+                            reported[static_cast<size_t>(child)] = 1;
+                            m_intermediate.*CallGraphAccess::kRecursive = true;
+                        }
+                        continue;
+                    }
+                    pushed = child;
+                    break;
+                }
+                if (pushed >= 0)
+                {
+                    onPath[static_cast<size_t>(pushed)] = 1;
+                    stack.push_back({pushed, &Children(m_calls[static_cast<size_t>(pushed)]->callee), 0});
+                    continue;
+                }
+                onPath[static_cast<size_t>(top.call)] = 0;
+                visited[static_cast<size_t>(top.call)] = 1;
+                stack.pop_back();
+            }
+        }
+    }
+
+    // The calls reachable from the entry function need bodies; bodies no call reaches are
+    // dropped, as the link would drop them.
+    void Bodies(TIntermSequence& sequence, std::string& log)
+    {
+        const std::string& entry = m_intermediate.getEntryPointMangledName();
+        std::unordered_map<std::string_view, int> bodies;
+        std::vector<char> reachable(sequence.size(), 1); // what is not a function stays
+        for (size_t f = 0; f < sequence.size(); ++f)
+        {
+            TIntermAggregate* node = sequence[f] ? sequence[f]->getAsAggregate() : nullptr;
+            if (!node || node->getOp() != EOpFunction)
+                continue;
+            if (node->getName().compare(entry.c_str()) != 0)
+                reachable[f] = 0;
+            bodies[Name(node->getName())] = static_cast<int>(f); // the last body of a name counts
+        }
+        std::vector<char> visited(m_calls.size(), 0);
+        std::unordered_map<std::string_view, bool> reached;
+        std::vector<std::string_view> pending{std::string_view(entry)};
+        reached[std::string_view(entry)] = true;
+        while (!pending.empty())
+        {
+            const std::string_view caller = pending.back();
+            pending.pop_back();
+            auto it = m_children.find(caller);
+            if (it == m_children.end())
+                continue;
+            for (int call : it->second)
+            {
+                visited[static_cast<size_t>(call)] = 1;
+                const std::string_view callee = Name(m_calls[static_cast<size_t>(call)]->callee);
+                if (reached.emplace(callee, true).second)
+                    pending.push_back(callee);
+            }
+        }
+        for (size_t i = 0; i < m_calls.size(); ++i)
+        {
+            if (!visited[i])
+                continue;
+            auto body = bodies.find(Name(m_calls[i]->callee));
+            if (body == bodies.end())
+            {
+                Error(log, "No function definition (body) found: ");
+                log += "    " + std::string(m_calls[i]->callee.c_str()) + "\n";
+            }
+            else
+            {
+                reachable[static_cast<size_t>(body->second)] = 1;
+            }
+        }
+        size_t kept = 0;
+        for (size_t f = 0; f < sequence.size(); ++f)
+        {
+            if (!reachable[f])
+            {
+                m_intermediate.resetTopLevelUncalledStatus(sequence[f]->getAsAggregate()->getName());
+                continue;
+            }
+            sequence[kept++] = sequence[f];
+        }
+        sequence.resize(kept);
+    }
+
+    TIntermediate& m_intermediate;
+    std::list<TCall>& m_graph;
+    std::list<TCall> m_saved;
+    std::string m_stage;
+    std::vector<TCall*> m_calls;
+    std::unordered_map<std::string_view, std::vector<int>> m_children;
+};
+
+// Links the one shader of program. The call graph is checked here (see CallGraphCheck); the
+// rest of the link is glslang's, and the log reads as glslang's own would.
+bool LinkShader(TProgram& program, TShader& shader, EShLanguage language, EShMessages messages, std::string& log)
+{
+    program.addShader(&shader);
+    std::string calls;
+    CallGraphCheck check(*shader.getIntermediate(), language);
+    const bool checked = check.Run(calls);
+    const bool linked = program.link(checked ? static_cast<EShMessages>(messages | EShMsgKeepUncalled) : messages);
+    if (checked)
+        check.Restore();
+    std::string linkLog = program.getInfoLog();
+    // glslang reports a missing entry point before the call graph, everything else after it.
+    static const char kMissingEntry[] = "Missing entry point: Each stage requires one entry point\n";
+    size_t at = linkLog.find(kMissingEntry);
+    at = at == std::string::npos ? 0 : at + sizeof kMissingEntry - 1;
+    linkLog.insert(at, calls);
+    log += linkLog;
+    return linked && calls.find("ERROR: ") == std::string::npos;
+}
+
 // Drops "WARNING:" lines, for -nowarn; glslang keeps the ones the language requires.
 std::string WithoutWarnings(const std::string& log)
 {
@@ -1218,13 +1428,19 @@ bool CompileThroughSpirv(const CompileRequest& request, CompileOutcome& outcome,
         return false;
     }
     TProgram program;
-    program.addShader(&shader);
-    if (!program.link(messages) || !program.mapIO())
+    std::string linkLog;
+    if (!LinkShader(program, shader, language, messages, linkLog))
     {
+        *why = linkLog;
+        return false;
+    }
+    if (!program.mapIO())
+    {
+        // The call graph check reported nothing, so glslang's log is the whole log.
         *why = program.getInfoLog();
         return false;
     }
-    const std::string log = std::string(shader.getInfoLog()) + program.getInfoLog();
+    const std::string log = std::string(shader.getInfoLog()) + linkLog;
     outcome.diagnostics = request.noWarn ? WithoutWarnings(log) : log;
     outcome.success = true;
     const TIntermediate& intermediate = *program.getIntermediate(language);
@@ -1299,9 +1515,7 @@ void CompileGlsl(const CompileRequest& request, CompileOutcome& outcome)
         bool linked = false;
         if (parsed)
         {
-            program.addShader(&shader);
-            linked = program.link(messages);
-            log += program.getInfoLog();
+            linked = LinkShader(program, shader, language, messages, log);
         }
         outcome.diagnostics = request.noWarn ? WithoutWarnings(log) : log;
         outcome.success = parsed && linked;
