@@ -4,7 +4,12 @@
 #include "prefs/orvpreferenceslinux.h"
 #include "prefs/vectorbytewrapper.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
+
+#include "core/wholefile.h"
+#include "prefs/prefslog.h"
 
 #include <b64/decode.h>
 #include <b64/encode.h>
@@ -13,6 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <locale>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
 #include <new>
 #include <sstream>
 #include <string>
@@ -415,7 +423,81 @@ CORVTString JoinParentPath(const CORVTArray<CORVTString>& Components)
     }
     return Path;
 }
+// The first load notice of this process waiting for the window, and the files already told about.
+struct SLoadNotices
+{
+    std::mutex Mutex;
+    QString Pending;
+    std::set<std::string> Told;
+    std::set<std::string> Cleaned; // files whose stale save copies were looked for
+};
+
+SLoadNotices& LoadNotices()
+{
+    static SLoadNotices s_Notices;
+    return s_Notices;
+}
+
+void RecordLoadNotice(const std::string& Path, const QString& Text)
+{
+    SLoadNotices& Notices = LoadNotices();
+    std::lock_guard<std::mutex> Lock(Notices.Mutex);
+    if (!Notices.Told.insert(Path).second)
+        return;
+    if (Notices.Pending.isEmpty())
+        Notices.Pending = Text;
+}
+
+// An interrupted save of this file (SIGKILL, power loss) left its copy; once per file and process.
+void RemoveStaleCopiesOnce(const std::string& Path)
+{
+    {
+        SLoadNotices& Notices = LoadNotices();
+        std::lock_guard<std::mutex> Lock(Notices.Mutex);
+        if (!Notices.Cleaned.insert(Path).second)
+            return;
+    }
+    RemoveStaleSaveCopies(QFile::decodeName(QByteArray(Path.c_str())));
+}
+
+bool IsBlank(const std::string& Text)
+{
+    for (char ch : Text)
+        if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r')
+            return false;
+    return true;
+}
+
+QString DisplayPath(const std::string& Path)
+{
+    return QFile::decodeName(QByteArray(Path.c_str()));
+}
+
+// The document as SaveFile writes it, into memory.
+bool Render(const TiXmlDocument& Document, std::string& Bytes)
+{
+    char* pBuffer = nullptr;
+    size_t uiSize = 0;
+    FILE* pStream = open_memstream(&pBuffer, &uiSize);
+    if (!pStream)
+        return false;
+    const bool bSaved = Document.SaveFile(pStream) && !std::ferror(pStream);
+    const bool bClosed = std::fclose(pStream) == 0;
+    if (bSaved && bClosed && pBuffer)
+        Bytes.assign(pBuffer, uiSize);
+    std::free(pBuffer);
+    return bSaved && bClosed;
+}
 } // namespace
+
+QString CORVPreferences::TakeLoadNotice()
+{
+    SLoadNotices& Notices = LoadNotices();
+    std::lock_guard<std::mutex> Lock(Notices.Mutex);
+    QString Text;
+    Text.swap(Notices.Pending);
+    return Text;
+}
 
 struct CORVPreferences::SLookup
 {
@@ -425,7 +507,7 @@ struct CORVPreferences::SLookup
 
 CORVPreferences::CORVPreferences(const CORVTString& AppName, int iScope)
     : m_pDocument(nullptr), m_pImpl(new CORVPreferencesLinux), m_AppName(AppName), m_Stamp(0u), m_bWatch(false),
-      m_bModified(false), m_iScope(iScope)
+      m_bModified(false), m_bDamaged(false), m_iScope(iScope)
 {
     // Stored strings keep their spaces and line breaks exactly; the parser would otherwise
     // collapse runs of white space.
@@ -472,12 +554,29 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
     CORVTHash Stamp = m_Stamp;
     const bool bStamped = m_pImpl->GetFileStamp(m_AppName, m_iScope, Stamp);
 
+    const std::string FileName = m_pImpl->FileName(m_AppName, m_iScope);
+    if (!FileName.empty())
+        RemoveStaleCopiesOnce(FileName);
+    // Damage that keeps the whole file from loading: the store stays without a document and the
+    // file as it is; the user hears of it once.
+    const auto Refused = [&](const CORVTString& Reason) {
+        qCWarning(lcOrvPrefs, "the preference file %s could not be read: %s", FileName.c_str(), Reason.c_str());
+        RecordLoadNotice(FileName,
+                         QStringLiteral("The settings file %1 could not be read; defaults are in use. The file is "
+                                        "left as it is.")
+                             .arg(DisplayPath(FileName)));
+    };
+
     SPreferenceFile* pHandle = m_pImpl->OpenFile(m_AppName, 0, m_iScope, false);
     if (!pHandle || !pHandle->pFile)
     {
         Error.append("ERROR: Failed to open filed, or write temporary file!");
         if (pHandle)
             m_pImpl->CloseFile(pHandle, false);
+        struct stat Info;
+        // A file that is there but cannot be opened (a FIFO, a folder, no permission).
+        if (!FileName.empty() && ::stat(FileName.c_str(), &Info) == 0)
+            Refused(CORVTString("it cannot be opened as a regular file"));
         return false;
     }
 
@@ -491,6 +590,7 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
     {
         Error.append(StringFromFormat("ERROR: Elements nested too deeply on line: %d\n", iDeepLine));
         m_pImpl->CloseFile(pHandle, false);
+        Refused(StringFromFormat("elements nested too deeply on line %d", iDeepLine));
         return false;
     }
     m_pImpl->CloseFile(pHandle, false);
@@ -528,6 +628,8 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
         // A damaged file is never taken in part: the store keeps what it had (nothing on the first
         // load, so every setting takes its default) and never writes the fragment over the file.
         delete pDocument;
+        if (!IsBlank(Content))
+            Refused(Messages);
         return false;
     }
 
@@ -535,8 +637,28 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
     {
         Error.append("ERROR: The file holds markup that would not read back after a save\n");
         delete pDocument;
+        Refused(CORVTString("it holds markup that would not read back after a save"));
         return false;
     }
+
+    // Read only in part: what was read is used, and the bytes are kept for the first save.
+    // A NUL byte ends the parser's text wherever it stands, so whatever came after it is lost too.
+    const bool bDamaged = (!bParsed || Content.find('\0') != std::string::npos) && !IsBlank(Content);
+    if (bDamaged)
+    {
+        qCWarning(lcOrvPrefs, "the preference file %s was read only up to line %d, column %d (%s)", FileName.c_str(),
+                  pDocument->ErrorRow(), pDocument->ErrorCol(), pDocument->ErrorDesc());
+        RecordLoadNotice(FileName, QStringLiteral("The settings file %1 is damaged and could only be read in part; "
+                                                  "defaults are in use for the rest. Its content is kept as %2 "
+                                                  "before it is written again.")
+                                       .arg(DisplayPath(FileName),
+                                            QFileInfo(DisplayPath(FileName)).fileName() + QStringLiteral(".damaged")));
+    }
+    m_bDamaged = bDamaged;
+    if (bDamaged)
+        m_DamagedBytes = Content;
+    else
+        std::string().swap(m_DamagedBytes);
 
     delete m_pDocument;
     m_pDocument = pDocument;
@@ -562,19 +684,62 @@ bool CORVPreferences::Save(bool bForce)
     if (!ReadsBack(*m_pDocument))
         return false;
 
-    SPreferenceFile* pHandle = m_pImpl->OpenFile(m_AppName, 1, m_iScope, true);
-    if (!pHandle)
+    // The bytes of a file read only in part are kept before anything is written over them.
+    if (m_bDamaged && !KeepDamagedCopy())
         return false;
-    bool bWritten = pHandle->pFile && m_pDocument->SaveFile(pHandle->pFile) && !std::ferror(pHandle->pFile);
-    // Closing commits only a complete write; a failed close or rename leaves the real file as it was.
-    bWritten = m_pImpl->CloseFile(pHandle, bWritten) && bWritten;
-    if (!bWritten)
+    std::string Bytes;
+    if (!Render(*m_pDocument, Bytes))
         return false;
+    CORVTString Error;
+    if (!m_pImpl->ReplaceFile(m_AppName, m_iScope, Bytes, Error))
+    {
+        qCWarning(lcOrvPrefs, "the preferences could not be saved: %s", Error.c_str());
+        return false;
+    }
 
+    m_bDamaged = false;
+    std::string().swap(m_DamagedBytes);
     m_bModified = false;
     if (m_bWatch)
         m_pImpl->GetFileStamp(m_AppName, m_iScope, m_Stamp);
     return true;
+}
+
+bool CORVPreferences::KeepDamagedCopy()
+{
+    const std::string FileName = m_pImpl->FileName(m_AppName, m_iScope);
+    if (FileName.empty())
+        return false;
+    const QString Base = DisplayPath(FileName) + QStringLiteral(".damaged");
+    const QByteArray Damaged(m_DamagedBytes.data(), static_cast<qsizetype>(m_DamagedBytes.size()));
+    for (int iNumber = 0; iNumber < 1000; ++iNumber)
+    {
+        const QString Candidate = iNumber == 0 ? Base : Base + QLatin1Char('.') + QString::number(iNumber);
+        struct stat Info;
+        if (::lstat(QFile::encodeName(Candidate).constData(), &Info) == 0)
+        {
+            // Another store object over the same file may have kept this very copy already.
+            QByteArray Existing;
+            QString ReadError;
+            if (S_ISREG(Info.st_mode) && ReadFileBytes(Candidate, Existing, ReadError) && Existing == Damaged)
+                return true;
+            continue; // an older copy is never overwritten
+        }
+        QString WriteError;
+        if (!WriteFileAtomically(Candidate, Damaged, WriteError))
+        {
+            qCWarning(lcOrvPrefs, "the damaged preference file could not be kept: %s", qPrintable(WriteError));
+            return false;
+        }
+        // The copy is as private as the file it was made from.
+        struct stat Original;
+        if (::stat(FileName.c_str(), &Original) == 0)
+            ::chmod(QFile::encodeName(Candidate).constData(), Original.st_mode & 0777);
+        qCWarning(lcOrvPrefs, "the damaged preference file was kept as %s", qPrintable(Candidate));
+        return true;
+    }
+    qCWarning(lcOrvPrefs, "the damaged preference file could not be kept: too many copies beside it");
+    return false;
 }
 
 bool CORVPreferences::Lookup(const CORVTArray<CORVTString>& Components, SLookup& Found) const

@@ -11,10 +11,20 @@
 // CRITICAL_ERROR; the damaged file itself is left as it is. A file whose markup would not read back
 // after a save counts as damaged, and texts that are not UTF-8 are never written, so every file
 // the store saves loads again.
-
+//
+// A file that loads only in part (the parser stopped early, at a NUL byte for one, and what it had
+// read so far was a valid document) is taken as far as it reads, and its bytes are kept: before
+// the first save writes over it, they are copied to "<file>.damaged" beside it (".damaged.1",
+// ".damaged.2", ... when an older, different copy is there; an identical copy is not made twice).
+// A save whose copy cannot be written fails. Both kinds of damage are reported on the "orv.prefs"
+// logging category and once per process as a sentence for the user (TakeLoadNotice).
+// Saves go through the atomic writer: a symbolic link to the file stays a link.
 #include "core/orvtarray.h"
 #include "core/orvthash.h"
 #include "core/orvtstring.h"
+
+#include <QString>
+#include <string>
 
 class TiXmlDocument;
 class TiXmlElement;
@@ -69,6 +79,13 @@ public:
     int SetData(const CORVTString& KeyPath, const char* pData, unsigned int uiSize);
 
     bool IsLoaded() const { return m_pDocument != nullptr; }
+    // The loaded document came from a file that was read only in part; see above.
+    bool IsDamaged() const { return m_bDamaged; }
+
+    // The sentence telling the user that a preference file could not be read (or only in part)
+    // and defaults are in use, the first time it is asked for after such a load in this process;
+    // empty otherwise. Each damaged file is told about once per process.
+    static QString TakeLoadNotice();
     bool IsModified() const { return m_bModified; }
 
     // The components of a key path: a leading and a trailing "/" are dropped, empty components
@@ -88,6 +105,7 @@ private:
     int PrepareWrite(const CORVTString& KeyPath, int iTypeCode, TiXmlElement*& pValue);
     int WriteText(const CORVTString& KeyPath, int iTypeCode, const char* pText);
     int RemoveAtDepth(const CORVTString& KeyPath, int iDepth);
+    bool KeepDamagedCopy();
 
     TiXmlDocument* m_pDocument;
     CORVPreferencesImpl* m_pImpl;
@@ -95,5 +113,7 @@ private:
     CORVTHash m_Stamp;
     bool m_bWatch;
     bool m_bModified;
+    bool m_bDamaged;
+    std::string m_DamagedBytes; // the file as it was read, while m_bDamaged
     int m_iScope;
 };

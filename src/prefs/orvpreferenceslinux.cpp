@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "core/wholefile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -194,6 +196,21 @@ bool CORVPreferencesLinux::CloseFile(SPreferenceFile* pHandle, bool bCommit)
     }
     delete pHandle;
     return bOk;
+}
+
+bool CORVPreferencesLinux::ReplaceFile(const CORVTString& AppName, int iScope, const std::string& Bytes,
+                                       CORVTString& Error)
+{
+    const std::string Path = FileName(AppName, iScope);
+    if (Path.empty())
+        return false;
+    return WriteWholeFile(CORVTString(Path.c_str()), Bytes.data(), static_cast<uint32_t>(Bytes.size()), Error);
+}
+
+std::string CORVPreferencesLinux::FileName(const CORVTString& AppName, int iScope)
+{
+    const QString Path = FilePath(AppName, iScope);
+    return Path.isEmpty() ? std::string() : QFile::encodeName(Path).toStdString();
 }
 
 bool CORVPreferencesLinux::GetFileStamp(const CORVTString& AppName, int iScope, CORVTHash& Stamp)

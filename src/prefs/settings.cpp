@@ -57,6 +57,11 @@ QTextCharFormat ForegroundFormat(const QColor& Colour)
     return Format;
 }
 
+QString TakeStartupNotice()
+{
+    return CORVPreferences::TakeLoadNotice();
+}
+
 SGeneral::SGeneral() : bOpenLastTabs(false), CompileOutputPath(DefaultCompileOutputPath()) {}
 
 SEditor::SEditor()
@@ -68,7 +73,7 @@ SEditor::SEditor()
 SCompiler::SCompiler()
     : bAutoCompile(true), bShouldFormat(true), TempDirectory(DefaultTempDirectory()),
       WarningFormat(ForegroundFormat(DefaultWarningColour())), ErrorFormat(ForegroundFormat(DefaultErrorColour())),
-      CompilerSelection(0)
+      CompilerSelection(0), TimeLimitSeconds(DefaultTimeLimitSeconds), MemoryLimitMiB(DefaultMemoryLimitMiB)
 {
 }
 
@@ -81,6 +86,15 @@ QColor ReadColour(CORVPreferences& Preferences, const char* pKey, const QColor& 
     int iValue = ColourToInt(Default);
     Preferences.GetInt(pKey, iValue, ColourToInt(Default));
     return ColourFromInt(iValue);
+}
+
+// A stored limit that is missing, not a number or out of range gives the default.
+int ReadLimit(CORVPreferences& Preferences, const char* pKey, int iMin, int iMax, int iDefault)
+{
+    int iValue = iDefault;
+    if (Preferences.GetInt(pKey, iValue, iDefault) != CORVPreferences::SUCCESS || iValue < iMin || iValue > iMax)
+        return iDefault;
+    return iValue;
 }
 
 QColor ForegroundOf(const QTextCharFormat& Format)
@@ -109,6 +123,10 @@ SCompiler LoadCompiler(CORVPreferences& Preferences)
     Preferences.GetBool(Keys::ShouldFormat, Compiler.bShouldFormat, true);
     Compiler.WarningFormat = ForegroundFormat(ReadColour(Preferences, Keys::WarningFormat, DefaultWarningColour()));
     Compiler.ErrorFormat = ForegroundFormat(ReadColour(Preferences, Keys::ErrorFormat, DefaultErrorColour()));
+    Compiler.TimeLimitSeconds =
+        ReadLimit(Preferences, Keys::TimeLimit, MinTimeLimitSeconds, MaxTimeLimitSeconds, DefaultTimeLimitSeconds);
+    Compiler.MemoryLimitMiB =
+        ReadLimit(Preferences, Keys::MemoryLimit, MinMemoryLimitMiB, MaxMemoryLimitMiB, DefaultMemoryLimitMiB);
     return Compiler;
 }
 
@@ -231,6 +249,16 @@ bool SaveCompiler(CORVPreferences& Preferences, const SCompiler& New, unsigned i
         Current.CompilerSelection = New.CompilerSelection;
         if (RefreshCompilerFlags)
             RefreshCompilerFlags();
+    }
+    if (uiMask & eCompilerTimeLimit)
+    {
+        Preferences.SetInt(Keys::TimeLimit, New.TimeLimitSeconds);
+        Current.TimeLimitSeconds = New.TimeLimitSeconds;
+    }
+    if (uiMask & eCompilerMemoryLimit)
+    {
+        Preferences.SetInt(Keys::MemoryLimit, New.MemoryLimitMiB);
+        Current.MemoryLimitMiB = New.MemoryLimitMiB;
     }
     return Preferences.Save(false);
 }

@@ -52,6 +52,8 @@ inline constexpr const char* TempDirectory = "Compiler/TempDirectory";
 inline constexpr const char* WarningFormat = "Output/Warning";
 inline constexpr const char* ErrorFormat = "Output/Error";
 inline constexpr const char* CompilerSelection = "Compiler/CompilerSelection";
+inline constexpr const char* TimeLimit = "Compiler/TimeLimit";     // integer, seconds, default 60
+inline constexpr const char* MemoryLimit = "Compiler/MemoryLimit"; // integer, MiB, default 2048
 
 inline constexpr const char* FontFace = "Editor/FontFace"; // string, default "Courier"
 inline constexpr const char* FontSize = "Editor/FontSize"; // integer, default 12
@@ -120,7 +122,19 @@ struct SCompiler
     QTextCharFormat WarningFormat; // only the foreground colour is stored
     QTextCharFormat ErrorFormat;   // only the foreground colour is stored
     int CompilerSelection;
+    // Every compile (background, dialog, orvcheck) is stopped after this long or above this much
+    // resident memory, and its log says which limit it met.
+    int TimeLimitSeconds;
+    int MemoryLimitMiB;
 };
+
+inline constexpr int DefaultTimeLimitSeconds = 60;
+inline constexpr int DefaultMemoryLimitMiB = 2048;
+// Stored values outside these ranges (or not numbers) read as the defaults.
+inline constexpr int MinTimeLimitSeconds = 1;
+inline constexpr int MaxTimeLimitSeconds = 24 * 60 * 60;
+inline constexpr int MinMemoryLimitMiB = 16;
+inline constexpr int MaxMemoryLimitMiB = 1024 * 1024;
 
 enum ECompilerMask : unsigned int
 {
@@ -132,8 +146,15 @@ enum ECompilerMask : unsigned int
     eCompilerErrorFormat = 32,
     eCompilerShouldFormat = 64,
     eCompilerSelection = 128,
-    eCompilerAll = 251
+    eCompilerTimeLimit = 256,
+    eCompilerMemoryLimit = 512,
+    eCompilerAll = 1019
 };
+
+// The sentence for the window, once per process, when the preference file could not be read (or
+// only in part) and defaults are in use; empty otherwise and on every later call. The window shows
+// it in its status bar or a notice after it has been created (the controllers have loaded then).
+QString TakeStartupNotice();
 
 // Defaults that are not plain constants.
 CORVTString DefaultCompileOutputPath(); // QDir::homePath with native separators, UTF-8
@@ -159,7 +180,7 @@ SCompiler LoadCompiler(CORVPreferences& Preferences);
 // General order: 1, 2, 4, 8. Editor order: 1, 2, 4, 16, 8, 32, 64.
 bool SaveGeneral(CORVPreferences& Preferences, const SGeneral& New, unsigned int uiMask, SGeneral& Current);
 bool SaveEditor(CORVPreferences& Preferences, const SEditor& New, unsigned int uiMask, SEditor& Current);
-// Compiler order: 64, 32, 16, 2, 8, 1, 128. RefreshCompilerFlags, when given, is called right after
+// Compiler order: 64, 32, 16, 2, 8, 1, 128, 256, 512. RefreshCompilerFlags, when given, is called right after
 // the custom compiler path (bit 2) and after the compiler selection (bit 128) were taken over, for
 // the controller to refresh its supported compiler flags from Current.
 bool SaveCompiler(CORVPreferences& Preferences, const SCompiler& New, unsigned int uiMask, SCompiler& Current,
