@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential g++ cmake ninja-build pkg-config
+    build-essential g++ cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
     libtinyxml-dev libb64-dev
     glslang-dev glslang-tools spirv-tools

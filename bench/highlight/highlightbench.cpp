@@ -22,7 +22,7 @@
 #include "highlight/highlightrules.h"
 #include "highlight/shaderhighlightcontroller.h"
 #include "highlight/shaderhighlighter.h"
-#include "literalhighlighter.h"
+#include "literalshaderhighlighter.h"
 
 namespace
 {

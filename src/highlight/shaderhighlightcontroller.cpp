@@ -2,10 +2,18 @@
 
 #include <QBrush>
 #include <QDebug>
+#include <QLoggingCategory>
+#include <QRgb>
+#include <type_traits>
 
 #include "highlight/syntaxelement.h"
 #include "prefs/orvpreferences.h"
 #include "prefs/settings.h"
+
+Q_LOGGING_CATEGORY(lcHighlight, "orv.highlight.scheme", QtWarningMsg)
+
+// The element table keeps its colours as plain 0xAARRGGBB words so that it needs no Qt Gui.
+static_assert(std::is_same_v<QRgb, decltype(SSyntaxElement::Foreground)>);
 
 namespace
 {
@@ -105,7 +113,10 @@ bool CShaderHighlightController::IsCustomised(unsigned int eRuleType) const
 void CShaderHighlightController::OnSyntaxColourChanged(uint eRuleType, QTextCharFormat Format)
 {
     if (eRuleType >= SyntaxElementCount)
+    {
+        qCWarning(lcHighlight) << "colour change for rule type" << eRuleType << "ignored: no such element";
         return;
+    }
     m_Formats[eRuleType].Format = Format;
     m_Formats[eRuleType].bCustomised = true;
 }

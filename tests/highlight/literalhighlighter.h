@@ -3,14 +3,13 @@
 // are written (base format, each word-list set in ascending rule type with every match of every
 // pattern, numbers, preprocessor lines, single-line comments, then multi-line comments), with one
 // regular expression per pattern. It is slow by design and serves as the oracle for the fast
-// engine and as the baseline of the highlighting benchmark.
+// engine and as the baseline of the highlighting benchmark. Plain Qt Core, like the engine; the
+// QSyntaxHighlighter over it is in literalshaderhighlighter.h.
 
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
-#include <QSyntaxHighlighter>
-#include <QTextCharFormat>
 #include <cstdint>
 
 // What the literal rules do to one block.
@@ -57,30 +56,3 @@ private:
     QRegularExpression m_CodeEnd;
     QMap<unsigned int, SRuleSet> m_RuleMap;
 };
-
-// The literal rules as a QSyntaxHighlighter, for whole documents. Formats come from a table of the
-// 36 colour elements given by the caller.
-class CLiteralShaderHighlighter : public QSyntaxHighlighter, private ILiteralSink
-{
-public:
-    CLiteralShaderHighlighter(QTextDocument* pDocument, uint32_t uiType, const QList<QTextCharFormat>& Formats);
-    void SetDocumentType(uint32_t uiType) { m_uiType = uiType; }
-
-protected:
-    void highlightBlock(const QString& Text) override;
-
-private:
-    void SetFormat(int iStart, int iLength, unsigned int uiRuleType) override;
-    int PreviousState() const override;
-    int CurrentState() const override;
-    void SetState(int iState) override;
-    void ClearBlockData() override;
-    void OfferBlockData(unsigned int uiRuleType) override;
-
-    CLiteralRules m_Rules;
-    uint32_t m_uiType;
-    QList<QTextCharFormat> m_Formats;
-};
-
-// The format of every colour element as the built-in scheme defines it.
-QList<QTextCharFormat> DefaultSchemeFormats();

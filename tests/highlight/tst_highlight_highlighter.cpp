@@ -22,7 +22,7 @@
 #include "highlight/shaderhighlighter.h"
 #include "highlight/syntaxelement.h"
 #include "highlight/textblockoefdata.h"
-#include "literalhighlighter.h"
+#include "literalshaderhighlighter.h"
 #include "testfiles.h"
 
 namespace

@@ -203,6 +203,7 @@ void CHighlightSchemeTest::changesShowAfterSave()
 
     const QTextCharFormat Red = CShaderHighlightController::MakeFormat(qRgb(255, 0, 0), qRgb(0, 0, 0), true, false);
     Scheme.OnSyntaxColourChanged(eRuleOpenCLNumber, Red);
+    QTest::ignoreMessage(QtWarningMsg, "colour change for rule type 99 ignored: no such element");
     Scheme.OnSyntaxColourChanged(99, Red); // no such element: ignored
     QCOMPARE(Changed.count(), 0);
     QCOMPARE(Scheme.GetFormat(eRuleOpenCLNumber), Red);

@@ -3,13 +3,14 @@
 // committed beside the .qrc files; run the "render_resources" build target after changing a drawing
 // and review the pictures before committing them.
 //
-// Usage: orv_render_resources <src/resources folder>
+// Usage: orv_render_resources <src/resources folder> (tools/iconrender/CMakeLists.txt passes it)
 
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -17,6 +18,8 @@
 #include <QtMath>
 
 #include <functional>
+
+Q_LOGGING_CATEGORY(lcIconRender, "orv.tools.iconrender", QtInfoMsg)
 
 namespace
 {
@@ -465,9 +468,10 @@ public:
         QDir().mkpath(QFileInfo(Path).absolutePath());
         if (!Image.convertToFormat(QImage::Format_ARGB32).save(Path, "PNG"))
         {
-            QTextStream(stderr) << "cannot write " << Path << "\n";
+            qCCritical(lcIconRender) << "cannot write" << Path;
             return false;
         }
+        qCDebug(lcIconRender) << "drew" << Path << Size;
         return true;
     }
 
