@@ -132,6 +132,7 @@ CSingleApplication::CSingleApplication(int& argc, char** argv, const QString& Ke
         // Without a private folder there is no guard: this start opens a window of its own.
         qDebug("Unable to create single instance.");
         qCWarning(lcSingleApp) << "single-instance guard unavailable:" << Error;
+        m_GuardUnavailable = Error;
         return;
     }
     m_ServerPath = QDir(Folder).filePath(m_Key);
@@ -191,6 +192,7 @@ CSingleApplication::CSingleApplication(int& argc, char** argv, const QString& Ke
 
     qDebug("Unable to create single instance.");
     qCWarning(lcSingleApp) << "single-instance guard unavailable:" << m_SharedMemory.errorString();
+    m_GuardUnavailable = m_SharedMemory.errorString();
 }
 
 CSingleApplication::~CSingleApplication()
@@ -239,7 +241,10 @@ void CSingleApplication::StartServer()
     if (m_pLocalServer->isListening())
         qCInfo(lcSingleApp) << "listening under" << m_Key << "at" << m_ServerPath;
     else
+    {
         qCWarning(lcSingleApp) << "cannot listen under" << m_ServerPath << ":" << m_pLocalServer->errorString();
+        m_GuardUnavailable = m_pLocalServer->errorString();
+    }
 }
 
 bool CSingleApplication::SendMessage(const QString& Text)

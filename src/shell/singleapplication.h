@@ -44,6 +44,9 @@ public:
     const QString& ServerPath() const { return m_ServerPath; }
     // Whether this (first) instance is listening for later instances.
     bool IsListening() const;
+    // Why this process runs without the guard (no private folder, no segment); empty while the
+    // guard works. The window tells the user once.
+    const QString& GuardUnavailableReason() const { return m_GuardUnavailable; }
 
     // The per-user form of a key: the key followed by "-" and the user id.
     static QString UserKey(const QString& Key);
@@ -71,6 +74,7 @@ private:
     bool m_bRunning = false;
     QString m_Key;
     QString m_ServerPath;
+    QString m_GuardUnavailable;
     QSharedMemory m_SharedMemory;
     QLocalServer* m_pLocalServer = nullptr;
 };
