@@ -1,5 +1,6 @@
 #include "app/guicontroller.h"
 
+#include "app/applog.h"
 #include "prefs/orvpreferences.h"
 
 #include <QByteArray>
@@ -82,10 +83,11 @@ void CGUIController::RestoreWindowState(QMainWindow* pWindow) const
     Q_ASSERT(pWindow);
     const QByteArray State = ReadData(*m_pPreferences, Settings::Keys::State);
     const QByteArray Geometry = ReadData(*m_pPreferences, Settings::Keys::Geometry);
-    if (!State.isEmpty())
-        pWindow->restoreState(State, 0);
-    if (!Geometry.isEmpty())
-        pWindow->restoreGeometry(Geometry);
+    // A layout stored by another Qt version or a damaged value leaves the window as it is.
+    if (!State.isEmpty() && !pWindow->restoreState(State, 0))
+        qCDebug(lcApp) << "stored window state not usable," << State.size() << "bytes";
+    if (!Geometry.isEmpty() && !pWindow->restoreGeometry(Geometry))
+        qCDebug(lcApp) << "stored window geometry not usable," << Geometry.size() << "bytes";
 }
 
 bool CGUIController::GetShowSplash(const QString& Title) const

@@ -1,9 +1,8 @@
 #include "app/uistring.h"
 
 #include <QList>
-#include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcUIString, "orv.shell.uistring", QtWarningMsg)
+#include "app/applog.h"
 
 namespace
 {
@@ -87,7 +86,7 @@ const QString& GetUIString(unsigned int uiIndex)
     static const QString Empty;
     if (uiIndex >= UIStringCount)
     {
-        qCWarning(lcUIString) << "no user-interface text with index" << uiIndex;
+        qCWarning(lcApp) << "no user-interface text with index" << uiIndex;
         return Empty;
     }
     return Table().Texts[uiIndex];
@@ -98,7 +97,7 @@ const QByteArray& GetUIStringUTF8(unsigned int uiIndex)
     static const QByteArray Empty;
     if (uiIndex >= UIStringCount)
     {
-        qCWarning(lcUIString) << "no user-interface text with index" << uiIndex;
+        qCWarning(lcApp) << "no user-interface text with index" << uiIndex;
         return Empty;
     }
     return Table().Bytes[uiIndex];

@@ -1,6 +1,10 @@
 #include "doctypes/doctypecatalogue.h"
 
+#include <QLoggingCategory>
+
 #include "core/messagetable.h"
+
+Q_LOGGING_CATEGORY(lcDocTypes, "orv.doctypes", QtWarningMsg)
 
 CDocTypeCatalogue::CDocTypeCatalogue()
 {
@@ -63,6 +67,10 @@ QString CDocTypeCatalogue::GetRowFilter(int iRow) const
 void CDocTypeCatalogue::SetRowFilter(int iRow, const QString& Filter)
 {
     if (iRow < 0 || iRow >= static_cast<int>(m_Formats.GetSize()))
+    {
+        qCDebug(lcDocTypes) << "filter for row" << iRow << "ignored: the catalogue has" << m_Formats.GetSize()
+                            << "rows";
         return;
+    }
     m_Formats[static_cast<uint32_t>(iRow)].Filter = Filter;
 }

@@ -1,9 +1,13 @@
 #include "doctypes/newshaderfiledialog.h"
 
+#include <QFile>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTreeWidgetItem>
 
 #include "ui_newshaderfiledialog.h"
+
+Q_LOGGING_CATEGORY(lcNewFileDialog, "orv.doctypes.newfiledialog", QtWarningMsg)
 
 namespace
 {
@@ -65,6 +69,10 @@ CNewShaderFileDialog::CNewShaderFileDialog(const DocTypeFamilyTree& FamilyTree, 
     for (const STypeIcons& Icons : TypeIcons)
     {
         const QString Small = SmallIconPath(Icons.eType);
+        // A picture that is not there means the resource bundle was not registered or lost a file.
+        for (const QString& Path : {Small, LargeIconPath(Icons.eType)})
+            if (!Path.isEmpty() && !QFile::exists(Path))
+                qCWarning(lcNewFileDialog) << "no picture" << Path << "for" << DocTypeName(Icons.eType);
         m_Icons.insert(Icons.eType,
                        qMakePair(Small.isEmpty() ? QIcon(Blank) : QIcon(Small), QPixmap(LargeIconPath(Icons.eType))));
         m_Descriptions.insert(Icons.eType, DocTypeDescription(Icons.eType));

@@ -1,11 +1,14 @@
 #include "highlight/highlightengine.h"
 
 #include <QChar>
+#include <QLoggingCategory>
 #include <QString>
 #include <algorithm>
 #include <cstring>
 
 using namespace HighlightRules;
+
+Q_LOGGING_CATEGORY(lcHighlightEngine, "orv.highlight.engine", QtWarningMsg)
 
 namespace
 {
@@ -166,6 +169,13 @@ CHighlightEngine::CHighlightEngine()
                 }
             }
         }
+    }
+    if (lcHighlightEngine().isDebugEnabled())
+    {
+        const auto iWords = std::count_if(std::begin(m_Table), std::end(m_Table),
+                                          [](const SWordEntry& Entry) { return Entry.pWord != nullptr; });
+        qCDebug(lcHighlightEngine) << "word table:" << iWords << "words in" << TableSize << "slots,"
+                                   << m_TagNames.size() << "section tags";
     }
 }
 

@@ -10,10 +10,13 @@
 #include "compile/compilercatalogue.h"
 #include "compile/compileresult.h"
 #include "compile/shadereditcontroller.h"
+#include "compile/dialogs/dialogslog.h"
 #include "compile/dialogs/utf8text.h"
 #include "app/guicontroller.h"
 #include "app/uistring.h"
 #include "ui_compiledialog.h"
+
+Q_LOGGING_CATEGORY(lcCompileDialogs, "orv.compile.dialogs", QtWarningMsg)
 
 namespace
 {
@@ -167,7 +170,9 @@ void CCompileDialog::OnCompile()
         General.CustomCommand = Command;
         pGUI->SetGeneralSettings(General, Settings::eGeneralCustomCommand);
     }
-    emit CompileFile(m_PanelID, m_FileName, GenerateCommandLine(false), m_eType);
+    const CORVTString CommandLine = GenerateCommandLine(false);
+    qCDebug(lcCompileDialogs, "compile of %s: %s", m_FileName.c_str(), CommandLine.c_str());
+    emit CompileFile(m_PanelID, m_FileName, CommandLine, m_eType);
 }
 
 uint32_t CCompileDialog::CheckedOptionFlags() const

@@ -7,6 +7,7 @@
 
 #include "compile/compilercatalogue.h"
 #include "compile/shadereditcontroller.h"
+#include "compile/dialogs/dialogslog.h"
 #include "compile/dialogs/utf8text.h"
 #include "core/messagetable.h"
 #include "prefs/dialog/colourselectbutton.h"
@@ -129,6 +130,7 @@ void CCompilerPreferencesWidget::OnCheckGLSLESCompiler(QString Path)
     CORVTArray<QString> Options;
     if (!ProbeCompiler(Path, CoreRevision, Version, Options))
     {
+        qCDebug(lcCompileDialogs) << "no compiler banner from" << Path;
         m_pUi->CompilerResultStack->setCurrentIndex(eErrorPage);
         emit EnableOK(false);
         return;

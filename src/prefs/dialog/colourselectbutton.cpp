@@ -1,7 +1,10 @@
 #include "prefs/dialog/colourselectbutton.h"
 
 #include <QColorDialog>
+#include <QLoggingCategory>
 #include <QPainter>
+
+Q_LOGGING_CATEGORY(lcColourButton, "orv.prefs.dialog.colourbutton", QtWarningMsg)
 
 CColourSelectButton::CColourSelectButton(QWidget* pParent) : QPushButton(pParent), m_Colour(Qt::transparent)
 {
@@ -24,6 +27,7 @@ void CColourSelectButton::OnClicked(bool bChecked)
     // A cancelled dialog returns an invalid colour and leaves everything as it was.
     if (!Picked.isValid())
         return;
+    qCDebug(lcColourButton) << objectName() << "picked" << Picked.name(QColor::HexArgb);
     m_Colour = Picked;
     update();
     emit ColourChanged();

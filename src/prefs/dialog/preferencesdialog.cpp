@@ -1,5 +1,6 @@
 #include "prefs/dialog/preferencesdialog.h"
 
+#include <QLoggingCategory>
 #include <QPushButton>
 
 #include "compile/dialogs/compilerpreferenceswidget.h"
@@ -9,6 +10,8 @@
 #include "app/guicontroller.h"
 #include "app/uistring.h"
 #include "ui_preferencesdialog.h"
+
+Q_LOGGING_CATEGORY(lcPrefsDialog, "orv.prefs.dialog", QtWarningMsg)
 
 CPreferencesDialog::CPreferencesDialog(QWidget* pParent)
     : QDialog(pParent), m_pUi(std::make_unique<Ui::PreferencesDialog>()), m_pCompilerPage(nullptr),
@@ -84,4 +87,6 @@ void CPreferencesDialog::OnSave()
     Settings::SGeneral General = pGUI->GetGeneralSettings();
     General.bOpenLastTabs = m_pUi->saveSessionCheckbox->isChecked();
     pGUI->SetGeneralSettings(General, Settings::eGeneralOpenLastTabs);
+    qCDebug(lcPrefsDialog) << "general page saved: background compile" << Compiler.bAutoCompile
+                           << "middle-click close" << Editor.bCloseTabsMiddleMouse << "session" << General.bOpenLastTabs;
 }
