@@ -25,7 +25,7 @@ endfunction()
 foreach(target IN LISTS CHECKED_TARGETS)
     foreach(forbidden IN LISTS FORBIDDEN_TARGETS)
         if(forbidden IN_LIST ${target}_LINKS)
-            list(APPEND breaches "${target} links ${forbidden} (its link closure: ${${target}_LINKS})")
+            list(APPEND breaches "${target} links ${forbidden}: ${${target}_CHAIN_${forbidden}}")
         endif()
     endforeach()
 
