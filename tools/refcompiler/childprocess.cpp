@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,9 +64,16 @@ std::string FindOnPath(const std::vector<std::string>& names)
 }
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
-                     int timeoutMs)
+                     int timeoutMs, const std::string& workingDirectory)
 {
     ChildResult result;
+    // The parent-death signal fires when the forking thread ends; only the main thread lives
+    // until the process ends.
+    if (::getpid() != static_cast<pid_t>(::syscall(SYS_gettid)))
+    {
+        result.failure = "a helper program must be started from the main thread";
+        return result;
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
@@ -100,10 +108,20 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     }
     if (pid == 0)
     {
-        // Only async-signal-safe calls from here to exec.
+        // Only async-signal-safe calls from here to exec. A group of its own keeps the helper
+        // out of signals meant for this process's group; the parent-death signal ends it
+        // with this process instead, also when the group is killed from outside.
+        ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
+        ::signal(SIGPIPE, SIG_DFL);
+        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
+        {
+            const int code = errno;
+            (void)!::write(status[1], &code, sizeof code);
+            ::_exit(127);
+        }
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
@@ -112,6 +130,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
         (void)!::write(status[1], &code, sizeof code);
         ::_exit(127);
     }
+    // Also from this side, so the group exists before anything could signal it.
+    ::setpgid(pid, pid);
     CloseFd(in[0]);
     CloseFd(out[1]);
     CloseFd(err[1]);
@@ -200,7 +220,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     CloseFd(out[0]);
     CloseFd(err[0]);
     if (result.timedOut)
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL); // the whole group: clang may have started helpers of its own
     int wstatus = 0;
     // The pipes are closed, so the helper is ending; give it a moment, then make sure.
     bool reaped = false;
@@ -212,7 +232,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     }
     if (!reaped)
     {
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL); // the whole group: clang may have started helpers of its own
         ::waitpid(pid, &wstatus, 0);
     }
     result.exited = WIFEXITED(wstatus);

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -167,6 +172,261 @@ std::string MapDiagnostics(const std::string& errors, bool noWarn)
             out += line + "\n";
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headers
+
+// An #include found in a text: the line it stands on, the name and whether it is <angled>.
+struct IncludeDirective
+{
+    int line = 0;
+    std::string name;
+    bool angled = false;
+};
+
+// The #include, #include_next and #import lines of a C text, outside comments and with lines
+// joined where they end in a backslash. Lines inside #if blocks are listed too: what the kernel
+// may include is checked, whichever branch the preprocessor takes.
+std::vector<IncludeDirective> IncludeDirectives(const std::string& text)
+{
+    // Join continued lines, remembering the original line of every character.
+    std::string joined;
+    std::vector<int> lineOf;
+    joined.reserve(text.size());
+    lineOf.reserve(text.size());
+    int line = 1;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'))
+        {
+            i += text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n' ? 2 : 1;
+            ++line;
+            continue;
+        }
+        joined += text[i];
+        lineOf.push_back(line);
+        if (text[i] == '\n')
+            ++line;
+    }
+    std::vector<IncludeDirective> found;
+    const size_t n = joined.size();
+    size_t i = 0;
+    bool lineStart = true;
+    auto skipBlanks = [&](size_t& at) {
+        for (;;)
+        {
+            while (at < n && (joined[at] == ' ' || joined[at] == '\t' || joined[at] == '\f' || joined[at] == '\v'))
+                ++at;
+            if (at + 1 < n && joined[at] == '/' && joined[at + 1] == '*')
+            {
+                const size_t end = joined.find("*/", at + 2);
+                at = end == std::string::npos ? n : end + 2;
+                continue;
+            }
+            return;
+        }
+    };
+    while (i < n)
+    {
+        const char c = joined[i];
+        if (c == '\n')
+        {
+            lineStart = true;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v')
+        {
+            ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && joined[i + 1] == '/')
+        {
+            const size_t end = joined.find('\n', i);
+            i = end == std::string::npos ? n : end;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && joined[i + 1] == '*')
+        {
+            const size_t end = joined.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+            continue;
+        }
+        if (c == '#' && lineStart)
+        {
+            size_t at = i + 1;
+            skipBlanks(at);
+            size_t end = at;
+            while (end < n && (std::isalnum(static_cast<unsigned char>(joined[end])) || joined[end] == '_'))
+                ++end;
+            const std::string directive = joined.substr(at, end - at);
+            lineStart = false;
+            i = end;
+            if (directive != "include" && directive != "include_next" && directive != "import")
+                continue;
+            skipBlanks(end);
+            if (end < n && (joined[end] == '"' || joined[end] == '<'))
+            {
+                const char close = joined[end] == '"' ? '"' : '>';
+                const size_t stop = joined.find_first_of(std::string(1, close) + "\n", end + 1);
+                if (stop != std::string::npos && joined[stop] == close)
+                {
+                    found.push_back({lineOf[i - 1], joined.substr(end + 1, stop - end - 1), close == '>'});
+                    i = stop + 1;
+                }
+            }
+            continue;
+        }
+        lineStart = false;
+        if (c == '"' || c == '\'')
+        {
+            // A literal ends at its closing quote or, unterminated, at the end of the line.
+            size_t at = i + 1;
+            while (at < n && joined[at] != c && joined[at] != '\n')
+                at += joined[at] == '\\' && at + 1 < n && joined[at + 1] != '\n' ? 2 : 1;
+            i = at < n && joined[at] == c ? at + 1 : at;
+            continue;
+        }
+        ++i;
+    }
+    return found;
+}
+
+// What a path names when it is not a regular file, for the message; empty for a regular file
+// or for nothing at all.
+std::string NotRegular(const std::string& path, bool* exists)
+{
+    struct stat info
+    {
+    };
+    *exists = ::stat(path.c_str(), &info) == 0;
+    if (!*exists || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (S_ISFIFO(info.st_mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "a device";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    return "something other than a regular file";
+}
+
+// e.g. "ERROR: 0:2: #include "pipe.h" names /work/pipe.h, a FIFO (named pipe); only regular files
+// can be included"
+std::string Refusal(const std::string& where, const IncludeDirective& include, const std::string& path,
+                    const std::string& kind)
+{
+    const std::string spelled = include.angled ? "<" + include.name + ">" : "\"" + include.name + "\"";
+    return "ERROR: " + where + ":" + std::to_string(include.line) + ": #include " + spelled + " names " + path + ", " +
+           kind + "; only regular files can be included\n";
+}
+
+// clang opens whatever an #include names: a FIFO blocks it until a writer comes, a device such
+// as /dev/zero never ends. So every header the kernel may include is looked up first, along the
+// path clang searches (the including file's folder for "name", then the kernel's folder), and
+// anything but a regular file is refused with a message on the line that names it. A folder is
+// passed over as clang passes it over, and refused only when nothing else is found.
+bool CheckIncludes(const std::string& source, const std::string& kernelFolder, std::string& error)
+{
+    struct Pending
+    {
+        std::string text;
+        std::string folder; // where its "quoted" names are looked up first
+        std::string where;  // "0" for the kernel, else the header's path
+    };
+    std::vector<Pending> pending{{source, kernelFolder, "0"}};
+    std::set<std::string> seen;
+    // Headers are read for their own #includes up to this size; clang reads what is bigger.
+    constexpr off_t kMaxHeader = 64 * 1024 * 1024;
+    while (!pending.empty())
+    {
+        Pending file = std::move(pending.back());
+        pending.pop_back();
+        for (const IncludeDirective& include : IncludeDirectives(file.text))
+        {
+            std::vector<std::string> candidates;
+            if (!include.name.empty() && include.name[0] == '/')
+                candidates.push_back(include.name);
+            else
+            {
+                if (!include.angled)
+                    candidates.push_back(file.folder + "/" + include.name);
+                if (file.folder != kernelFolder || include.angled)
+                    candidates.push_back(kernelFolder + "/" + include.name);
+            }
+            std::string folderSeen;
+            std::string regular;
+            for (const std::string& candidate : candidates)
+            {
+                bool exists = false;
+                const std::string kind = NotRegular(candidate, &exists);
+                if (!exists)
+                    continue;
+                if (kind == "a folder")
+                {
+                    if (folderSeen.empty())
+                        folderSeen = candidate;
+                    continue;
+                }
+                if (!kind.empty())
+                {
+                    error = Refusal(file.where, include, candidate, kind);
+                    return false;
+                }
+                regular = candidate;
+                break;
+            }
+            if (regular.empty())
+            {
+                if (!folderSeen.empty())
+                {
+                    error = Refusal(file.where, include, folderSeen, "a folder");
+                    return false;
+                }
+                continue; // not found here: clang looks in its own folders or reports it
+            }
+            char resolved[PATH_MAX];
+            const std::string key = ::realpath(regular.c_str(), resolved) ? std::string(resolved) : regular;
+            if (!seen.insert(key).second)
+                continue;
+            const int fd = ::open(regular.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (fd < 0)
+                continue;
+            struct stat info
+            {
+            };
+            std::string text;
+            // Looked at again through the open file: it may have been swapped since the lookup.
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxHeader)
+            {
+                char buffer[65536];
+                for (;;)
+                {
+                    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    if (got <= 0)
+                        break;
+                    text.append(buffer, static_cast<size_t>(got));
+                }
+            }
+            else if (!S_ISREG(info.st_mode))
+            {
+                ::close(fd);
+                error = Refusal(file.where, include, regular, "something other than a regular file");
+                return false;
+            }
+            ::close(fd);
+            const size_t slash = regular.find_last_of('/');
+            pending.push_back({std::move(text),
+                               slash == std::string::npos ? "." : regular.substr(0, std::max<size_t>(slash, 1)),
+                               regular});
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1015,13 +1275,25 @@ void CompileOpenCL(const CompileRequest& request, CompileOutcome& outcome)
     for (char& c : standard)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
+    // The kernel's folder, absolute: clang runs there, so that "name.h" is found next to the kernel
+    // (a kernel read from standard input has its quoted headers looked up in the current folder).
+    std::string folder = DirectoryOf(request.inputPath);
+    char resolved[PATH_MAX];
+    if (::realpath(folder.c_str(), resolved))
+        folder = resolved;
+    if (!CheckIncludes(source, folder, error))
+    {
+        outcome.diagnostics = error;
+        return;
+    }
+
     std::vector<std::string> arguments = {"-x", "cl", "-cl-std=" + standard, "-target", "spir", "-O2",
                                           "-gline-tables-only", "-S", "-emit-llvm", "-o", "-", "-fno-caret-diagnostics",
                                           "-fno-color-diagnostics", "-fno-diagnostics-fixit-info", "-fno-show-column",
                                           request.noWarn ? "-w" : "-Wall",
                                           // Headers next to the kernel are found as if clang read the file itself.
-                                          "-I" + DirectoryOf(request.inputPath), "-"};
-    const ChildResult run = RunChild(clang, arguments, source, kClangTimeoutMs);
+                                          "-I" + folder, "-"};
+    const ChildResult run = RunChild(clang, arguments, source, kClangTimeoutMs, folder);
     if (!run.started)
     {
         outcome.diagnostics = "ERROR: clang could not be run (" + run.failure + ").\n";
