@@ -19,6 +19,7 @@
 #include <cstring>
 #include <locale>
 #include <mutex>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <new>
@@ -438,11 +439,12 @@ SLoadNotices& LoadNotices()
     return s_Notices;
 }
 
-void RecordLoadNotice(const std::string& Path, const QString& Text)
+// Several store objects load the same file at start-up: one damaged content is told once.
+void RecordLoadNotice(const std::string& Path, const std::string& Content, const QString& Text)
 {
     SLoadNotices& Notices = LoadNotices();
     std::lock_guard<std::mutex> Lock(Notices.Mutex);
-    if (!Notices.Told.insert(Path).second)
+    if (!Notices.Told.insert(Path + '\0' + std::to_string(std::hash<std::string>()(Content))).second)
         return;
     if (Notices.Pending.isEmpty())
         Notices.Pending = Text;
@@ -557,11 +559,12 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
     const std::string FileName = m_pImpl->FileName(m_AppName, m_iScope);
     if (!FileName.empty())
         RemoveStaleCopiesOnce(FileName);
+    std::string Content;
     // Damage that keeps the whole file from loading: the store stays without a document and the
     // file as it is; the user hears of it once.
     const auto Refused = [&](const CORVTString& Reason) {
         qCWarning(lcOrvPrefs, "the preference file %s could not be read: %s", FileName.c_str(), Reason.c_str());
-        RecordLoadNotice(FileName,
+        RecordLoadNotice(FileName, Content,
                          QStringLiteral("The settings file %1 could not be read; defaults are in use. The file is "
                                         "left as it is.")
                              .arg(DisplayPath(FileName)));
@@ -580,7 +583,6 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
         return false;
     }
 
-    std::string Content;
     char Block[s_BlockSize];
     size_t uiRead = 0;
     while ((uiRead = std::fread(Block, 1, sizeof(Block), pHandle->pFile)) > 0)
@@ -648,11 +650,12 @@ bool CORVPreferences::Load(CORVTString& Error, bool bWatch)
     {
         qCWarning(lcOrvPrefs, "the preference file %s was read only up to line %d, column %d (%s)", FileName.c_str(),
                   pDocument->ErrorRow(), pDocument->ErrorCol(), pDocument->ErrorDesc());
-        RecordLoadNotice(FileName, QStringLiteral("The settings file %1 is damaged and could only be read in part; "
-                                                  "defaults are in use for the rest. Its content is kept as %2 "
-                                                  "before it is written again.")
-                                       .arg(DisplayPath(FileName),
-                                            QFileInfo(DisplayPath(FileName)).fileName() + QStringLiteral(".damaged")));
+        RecordLoadNotice(
+            FileName, Content,
+            QStringLiteral("The settings file %1 is damaged and could only be read in part; "
+                           "defaults are in use for the rest. Its content is kept as %2 "
+                           "before it is written again.")
+                .arg(DisplayPath(FileName), QFileInfo(DisplayPath(FileName)).fileName() + QStringLiteral(".damaged")));
     }
     m_bDamaged = bDamaged;
     if (bDamaged)

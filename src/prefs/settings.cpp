@@ -97,6 +97,16 @@ int ReadLimit(CORVPreferences& Preferences, const char* pKey, int iMin, int iMax
     return iValue;
 }
 
+// A limit stored as another type would keep that type on a plain write and read as the default
+// for ever; it is replaced instead.
+void WriteLimit(CORVPreferences& Preferences, const char* pKey, int iValue)
+{
+    int iStored = 0;
+    if (Preferences.GetInt(pKey, iStored) == CORVPreferences::INCORRECT_TYPE)
+        Preferences.Remove(pKey);
+    Preferences.SetInt(pKey, iValue);
+}
+
 QColor ForegroundOf(const QTextCharFormat& Format)
 {
     return Format.foreground().color();
@@ -252,12 +262,12 @@ bool SaveCompiler(CORVPreferences& Preferences, const SCompiler& New, unsigned i
     }
     if (uiMask & eCompilerTimeLimit)
     {
-        Preferences.SetInt(Keys::TimeLimit, New.TimeLimitSeconds);
+        WriteLimit(Preferences, Keys::TimeLimit, New.TimeLimitSeconds);
         Current.TimeLimitSeconds = New.TimeLimitSeconds;
     }
     if (uiMask & eCompilerMemoryLimit)
     {
-        Preferences.SetInt(Keys::MemoryLimit, New.MemoryLimitMiB);
+        WriteLimit(Preferences, Keys::MemoryLimit, New.MemoryLimitMiB);
         Current.MemoryLimitMiB = New.MemoryLimitMiB;
     }
     return Preferences.Save(false);

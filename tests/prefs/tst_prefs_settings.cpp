@@ -95,6 +95,8 @@ private slots:
     void storedValuesRoundTrip();
     void wrongTypesGiveDefaults();
     void damagedFileGivesDefaults();
+    void compileLimits_data();
+    void compileLimits();
 
 private:
     CPrivateConfigHome m_ConfigHome;
@@ -271,8 +273,9 @@ void TestPrefsSettings::writeOrder()
     Settings::SCompiler Compiler;
     Settings::SaveCompiler(Store.Preferences, Compiler, Settings::eCompilerAll, Compiler);
     QCOMPARE(KeysInFile("Output"), (QStringList{"Output/ShouldFormat", "Output/Error", "Output/Warning"}));
-    QCOMPARE(KeysInFile("Compiler"), (QStringList{"Compiler/GLSLES", "Compiler/TempDirectory", "Compiler/AutoCompile",
-                                                  "Compiler/CompilerSelection"}));
+    QCOMPARE(KeysInFile("Compiler"),
+             (QStringList{"Compiler/GLSLES", "Compiler/TempDirectory", "Compiler/AutoCompile",
+                          "Compiler/CompilerSelection", "Compiler/TimeLimit", "Compiler/MemoryLimit"}));
     QVERIFY(TestFiles::ReadBytes(File()).indexOf("<key>Output</key>") <
             TestFiles::ReadBytes(File()).indexOf("<key>Compiler</key>"));
     Settings::SGeneral General;
@@ -373,6 +376,58 @@ void TestPrefsSettings::damagedFileGivesDefaults()
     QVERIFY(!Settings::SaveEditor(Store.Preferences, Editor, Settings::eEditorTabSpaceSize, Current));
     QCOMPARE(Current.TabSpaceSize, 2); // the record takes the change even though the file cannot
     QCOMPARE(TestFiles::ReadBytes(File()), Damaged);
+}
+
+void TestPrefsSettings::compileLimits_data()
+{
+    // The stored elements of the time and memory limits, and the values they read as.
+    QTest::addColumn<QByteArray>("Time");
+    QTest::addColumn<QByteArray>("Memory");
+    QTest::addColumn<int>("Seconds");
+    QTest::addColumn<int>("MiB");
+    QTest::newRow("missing") << QByteArray() << QByteArray() << 60 << 2048;
+    QTest::newRow("set") << QByteArray("<integer>90</integer>") << QByteArray("<integer>1440</integer>") << 90 << 1440;
+    QTest::newRow("zero") << QByteArray("<integer>0</integer>") << QByteArray("<integer>0</integer>") << 60 << 2048;
+    QTest::newRow("negative") << QByteArray("<integer>-5</integer>") << QByteArray("<integer>-1</integer>") << 60
+                              << 2048;
+    QTest::newRow("beyond the range") << QByteArray("<integer>99999999</integer>")
+                                      << QByteArray("<integer>2147483647</integer>") << 60 << 2048;
+    QTest::newRow("not a number") << QByteArray("<integer>many</integer>") << QByteArray("<integer></integer>") << 60
+                                  << 2048;
+    QTest::newRow("another type") << QByteArray("<string>30</string>") << QByteArray("<true/>") << 60 << 2048;
+}
+
+void TestPrefsSettings::compileLimits()
+{
+    QFETCH(QByteArray, Time);
+    QFETCH(QByteArray, Memory);
+    QFETCH(int, Seconds);
+    QFETCH(int, MiB);
+    if (!Time.isEmpty())
+        QVERIFY(WriteAll(File(), Plist("<key>Compiler</key><dict><key>TimeLimit</key>" + Time +
+                                       "<key>MemoryLimit</key>" + Memory + "</dict>")));
+    {
+        SStore Store;
+        QVERIFY(Store.bLoaded);
+        Settings::SCompiler Compiler = Settings::LoadCompiler(Store.Preferences);
+        QCOMPARE(Compiler.TimeLimitSeconds, Seconds);
+        QCOMPARE(Compiler.MemoryLimitMiB, MiB);
+
+        // Written under their own mask bits only.
+        Settings::SCompiler New = Compiler;
+        New.TimeLimitSeconds = 5;
+        New.MemoryLimitMiB = 512;
+        Settings::SCompiler Current = Compiler;
+        QVERIFY(Settings::SaveCompiler(Store.Preferences, New, Settings::eCompilerTimeLimit, Current));
+        QCOMPARE(Current.TimeLimitSeconds, 5);
+        QCOMPARE(Current.MemoryLimitMiB, MiB);
+        QVERIFY(Settings::SaveCompiler(Store.Preferences, New, Settings::eCompilerMemoryLimit, Current));
+        QCOMPARE(Current.MemoryLimitMiB, 512);
+    }
+    SStore Reader;
+    const Settings::SCompiler Read = Settings::LoadCompiler(Reader.Preferences);
+    QCOMPARE(Read.TimeLimitSeconds, 5);
+    QCOMPARE(Read.MemoryLimitMiB, 512);
 }
 
 QTEST_APPLESS_MAIN(TestPrefsSettings)

@@ -60,6 +60,17 @@ void ExpectWarnings(const QStringList& Warnings)
                              qPrintable(QString::fromLatin1(s_WarningPrefix) + Warning + QLatin1Char('\n')));
 }
 
+// Nothing but the files a test made: no temporary copy of a save is left in the folder.
+bool NoSaveCopies()
+{
+    const QStringList Names =
+        QDir(CORVPreferencesLinux::FolderPath(0)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& Name : Names)
+        if (Name.contains(".save-") || Name.endsWith(".tmp"))
+            return false;
+    return true;
+}
+
 struct SLoaded
 {
     bool bLoaded;
@@ -80,7 +91,11 @@ class TestPrefsStore : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(m_ConfigHome.IsValid()); }
-    void init() { RemoveAllPreferences(); }
+    void init()
+    {
+        RemoveAllPreferences();
+        CORVPreferences::TakeLoadNotice(); // each test starts without a notice waiting
+    }
 
     void fileLocations();
     void missingFileIsCreatedFromTemplate();
@@ -111,6 +126,9 @@ private slots:
     void saveReplacesTheFileInOneStep();
     void failedSaveKeepsFileAndModifiedFlag();
     void diskFullSaveKeepsFileAndModifiedFlag();
+    void saveGoesThroughALink();
+    void partlyReadFileIsKeptBeforeItIsWritten();
+    void unreadableFileIsToldOnce();
     void twoObjectsOverOneFile();
     void plistlibReadsOurFile();
     void weReadPlistlibFile();
@@ -745,7 +763,7 @@ void TestPrefsStore::saveWritesOnlyWhenModifiedOrForced()
     QVERIFY(Forced != s_Template);
     QVERIFY2(Forced.startsWith("<?xml") && Forced.contains("<plist version=\"1.0\">") && Forced.contains("<dict />"),
              Forced.constData());
-    QVERIFY(!QFileInfo::exists(FileOf(s_App) + ".tmp"));
+    QVERIFY(NoSaveCopies());
 
     CORVPreferences Unloaded(s_App, 0);
     QVERIFY(!Unloaded.Save(true)); // nothing loaded, nothing to write
@@ -776,27 +794,37 @@ void TestPrefsStore::saveReplacesTheFileInOneStep()
     QVERIFY(After.st_ino != Before.st_ino);
     QCOMPARE(After.st_mode & 0777, 0600u); // the user's permissions survive the replacement
     QVERIFY(TestFiles::ReadBytes(Path).contains("<string>value</string>"));
-    QVERIFY(!QFileInfo::exists(Path + ".tmp"));
+    QVERIFY(NoSaveCopies());
 }
 
 void TestPrefsStore::failedSaveKeepsFileAndModifiedFlag()
 {
+    // The file is a link into a folder that is then swapped for a regular file (as root,
+    // permission bits would not stop the write): the temporary file cannot be made.
     const QString Path = FileOf(s_App);
+    const QString Holder = QFileInfo(Path).absolutePath() + "/holder";
+    const QString Real = Holder + "/real.plist";
+    QVERIFY(WriteAll(Real, s_Template));
+    QVERIFY(QFile::link(Real, Path));
     CORVPreferences Preferences(s_App, 0);
     QVERIFY(LoadInto(Preferences).bLoaded);
     QCOMPARE(Preferences.SetInt("Kept", 1), int(CORVPreferences::SUCCESS));
     QVERIFY(Preferences.Save(false));
-    const QByteArray Before = TestFiles::ReadBytes(Path);
+    const QByteArray Before = TestFiles::ReadBytes(Real);
 
-    // The temporary file cannot be created: a folder stands where it would go.
-    QVERIFY(QDir().mkpath(Path + ".tmp"));
+    QVERIFY(QFile::rename(Holder, Holder + ".away"));
+    QVERIFY(TestFiles::WriteBytes(Holder, "not a folder"));
     QCOMPARE(Preferences.SetInt("Lost", 2), int(CORVPreferences::SUCCESS));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("(?s)the preferences could not be saved: .*Not a directory"));
     QVERIFY(!Preferences.Save(false));
     QVERIFY(Preferences.IsModified());
-    QCOMPARE(TestFiles::ReadBytes(Path), Before);
+    QCOMPARE(TestFiles::ReadBytes(Holder + ".away/real.plist"), Before);
+    QCOMPARE(QDir(Holder + ".away").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"real.plist"});
 
     // Once the obstacle is gone, the pending change is still there to be saved.
-    QVERIFY(QDir(Path + ".tmp").removeRecursively());
+    QVERIFY(QFile::remove(Holder));
+    QVERIFY(QFile::rename(Holder + ".away", Holder));
     QVERIFY(Preferences.Save(false));
     QVERIFY(!Preferences.IsModified());
     CORVPreferences Reader(s_App, 0);
@@ -804,6 +832,93 @@ void TestPrefsStore::failedSaveKeepsFileAndModifiedFlag()
     int iValue = 0;
     QCOMPARE(Reader.GetInt("Lost", iValue), int(CORVPreferences::SUCCESS));
     QCOMPARE(iValue, 2);
+}
+
+void TestPrefsStore::saveGoesThroughALink()
+{
+    const QString Path = FileOf(s_App);
+    const QString Real = QFileInfo(Path).absolutePath() + "/elsewhere/mine.plist";
+    QVERIFY(WriteAll(Real, s_Template));
+    QVERIFY(QFile::setPermissions(Real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(QFile::link("elsewhere/mine.plist", Path));
+    {
+        CORVPreferences Preferences(s_App, 0);
+        QVERIFY(LoadInto(Preferences).bLoaded);
+        QCOMPARE(Preferences.SetString("Linked", "yes"), int(CORVPreferences::SUCCESS));
+        QVERIFY(Preferences.Save(false));
+    }
+    QVERIFY(QFileInfo(Path).isSymLink());
+    QVERIFY(TestFiles::ReadBytes(Real).contains("<string>yes</string>"));
+    struct stat Info;
+    QCOMPARE(::stat(QFile::encodeName(Real).constData(), &Info), 0);
+    QCOMPARE(Info.st_mode & 0777, 0600u);
+}
+
+// A NUL byte ends the parser's text: what came before it loads, and the whole file is kept as
+// .damaged before the first save writes over it; nothing is written by the load itself.
+void TestPrefsStore::partlyReadFileIsKeptBeforeItIsWritten()
+{
+    const QString Path = FileOf(s_App);
+    const QByteArray Damaged = Plist("<key>Before</key><integer>1</integer>\n<key>Text</key><string>a") +
+                               QByteArray(1, '\0') +
+                               "b</string>\n<key>FontSize</key><integer>15</integer>\n</dict>\n</plist>\n";
+    QVERIFY(WriteAll(Path, Damaged));
+    // A different, older copy is never overwritten: the next number is used.
+    QVERIFY(WriteAll(Path + ".damaged", "an older copy"));
+
+    QString Notice;
+    {
+        CORVPreferences Preferences(s_App, 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was read only up to line"));
+        QVERIFY(LoadInto(Preferences).bLoaded);
+        QVERIFY(Preferences.IsDamaged());
+        int iValue = 0;
+        QCOMPARE(Preferences.GetInt("Before", iValue), int(CORVPreferences::SUCCESS));
+        QCOMPARE(iValue, 1);
+        QCOMPARE(TestFiles::ReadBytes(Path), Damaged); // loading wrote nothing
+        Notice = CORVPreferences::TakeLoadNotice();
+        QVERIFY2(Notice.contains(Path) && Notice.contains("defaults are in use") &&
+                     Notice.contains(QFileInfo(Path).fileName() + ".damaged"),
+                 qPrintable(Notice));
+        QCOMPARE(CORVPreferences::TakeLoadNotice(), QString()); // once
+
+        // A second store over the same file: no second notice, and one copy between them.
+        CORVPreferences Second(s_App, 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was read only up to line"));
+        QVERIFY(LoadInto(Second).bLoaded);
+        QCOMPARE(CORVPreferences::TakeLoadNotice(), QString());
+
+        QCOMPARE(Preferences.SetInt("After", 2), int(CORVPreferences::SUCCESS));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was kept as .*\\.damaged\\.1$"));
+        QVERIFY(Preferences.Save(false));
+        QVERIFY(!Preferences.IsDamaged());
+        QCOMPARE(Second.SetInt("Other", 3), int(CORVPreferences::SUCCESS));
+        QVERIFY(Second.Save(false));
+    }
+    QCOMPARE(TestFiles::ReadBytes(Path + ".damaged"), QByteArray("an older copy"));
+    QCOMPARE(TestFiles::ReadBytes(Path + ".damaged.1"), Damaged);
+    QVERIFY(!QFileInfo::exists(Path + ".damaged.2"));
+    CORVPreferences Reader(s_App, 0);
+    QVERIFY(LoadInto(Reader).bLoaded);
+    QVERIFY(!Reader.IsDamaged());
+    QVERIFY(Reader.Exists("Before") && Reader.Exists("Other"));
+}
+
+// Damage that keeps the file from loading at all is told about too, once, and the file stays.
+void TestPrefsStore::unreadableFileIsToldOnce()
+{
+    const QString Path = FileOf(s_App);
+    const QByteArray Damaged = Plist("<key>A</key>");
+    QVERIFY(WriteAll(Path, Damaged));
+    CORVPreferences Preferences(s_App, 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read"));
+    QVERIFY(!LoadInto(Preferences).bLoaded);
+    const QString Notice = CORVPreferences::TakeLoadNotice();
+    QVERIFY2(Notice.contains(Path) && Notice.contains("defaults are in use"), qPrintable(Notice));
+    QCOMPARE(CORVPreferences::TakeLoadNotice(), QString());
+    QVERIFY(!Preferences.Save(true));
+    QCOMPARE(TestFiles::ReadBytes(Path), Damaged);
+    QVERIFY(!QFileInfo::exists(Path + ".damaged"));
 }
 
 void TestPrefsStore::diskFullSaveKeepsFileAndModifiedFlag()
@@ -845,7 +960,7 @@ void TestPrefsStore::diskFullSaveKeepsFileAndModifiedFlag()
     QVERIFY(WIFEXITED(iStatus));
     QCOMPARE(WEXITSTATUS(iStatus), 0);
     QCOMPARE(TestFiles::ReadBytes(Path), Before);
-    QVERIFY(!QFileInfo::exists(Path + ".tmp"));
+    QVERIFY(NoSaveCopies());
 }
 
 void TestPrefsStore::twoObjectsOverOneFile()
