@@ -178,6 +178,58 @@ private slots:
             QVERIFY2(!Name.endsWith(QStringLiteral(".tmp")), qPrintable(Name + QStringLiteral(" was left behind")));
     }
 
+    // One NUL byte in a string: the start reads what came before it, and whatever the quit writes,
+    // the file's bytes survive whole in the .damaged copy beside it.
+    void nulByteFileKeepsItsBytes()
+    {
+        QTemporaryDir Config;
+        QVERIFY(Config.isValid());
+        const QString Folder = Config.filePath(QStringLiteral("Quennel"));
+        QVERIFY(QDir().mkpath(Folder));
+        const QString Path = QDir(Folder).filePath(QStringLiteral("ORVShaderEditor.plist"));
+        const QByteArray Damaged = QByteArray(kDeclaration) +
+                                   "<plist version=\"1.0\">\n<dict>\n<key>General</key><dict><key>LastDirectory</key>"
+                                   "<string>/tmp/a" +
+                                   QByteArray(1, '\0') +
+                                   "b</string></dict>\n<key>Editor</key><dict><key>FontSize</key><integer>17</integer>"
+                                   "</dict>\n</dict>\n</plist>\n";
+        {
+            QFile File(Path);
+            QVERIFY(File.open(QIODevice::WriteOnly) && File.write(Damaged) == Damaged.size());
+        }
+        const SChildRun Run = RunChild(Config.path());
+        QCOMPARE(Run.iExitCode, 0);
+        QVERIFY2(Run.Report.startsWith("closed=1 "), Run.Report.constData());
+        const QByteArray After = ReadAll(Path);
+        if (After != Damaged)
+            QCOMPARE(ReadAll(Path + QStringLiteral(".damaged")), Damaged);
+        QVERIFY(!QFileInfo::exists(Path + QStringLiteral(".damaged.1")));
+    }
+
+    // A settings file that is a link stays a link after a start and a quit; its target is written.
+    void linkedSettingsFileStaysALink()
+    {
+        QTemporaryDir Config;
+        QVERIFY(Config.isValid());
+        const QString Folder = Config.filePath(QStringLiteral("Quennel"));
+        QVERIFY(QDir().mkpath(Folder));
+        const QString Real = Config.filePath(QStringLiteral("dotfiles/editor.plist"));
+        QVERIFY(QDir().mkpath(QFileInfo(Real).absolutePath()));
+        {
+            QFile File(Real);
+            const QByteArray Empty = QByteArray(kDeclaration) + "<plist version=\"1.0\">\n<dict>\n</dict>\n</plist>\n";
+            QVERIFY(File.open(QIODevice::WriteOnly) && File.write(Empty) == Empty.size());
+        }
+        const QString Link = QDir(Folder).filePath(QStringLiteral("ORVShaderEditor.plist"));
+        QVERIFY(QFile::link(Real, Link));
+        const SChildRun Run = RunChild(Config.path());
+        QCOMPARE(Run.iExitCode, 0);
+        QVERIFY(QFileInfo(Link).isSymLink());
+        QCOMPARE(QFileInfo(Link).symLinkTarget(), Real);
+        // The quit stores the window layout, in the link's target.
+        QVERIFY2(ReadAll(Real).contains("<key>Geometry</key>"), ReadAll(Real).constData());
+    }
+
     // The preference folder cannot be made (a regular file stands where it should be; as root,
     // permission bits would not stop a write): the editor starts with defaults, quits cleanly and
     // leaves the file alone.
