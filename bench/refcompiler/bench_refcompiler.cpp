@@ -5,7 +5,11 @@
 // disassembled as a listing) and as GLSL ES 310 (disassembled as SPIR-V; glslangValidator then
 // generates SPIR-V too).
 //
-//   bench_refcompiler [repetitions]
+// Then it compiles chains of function calls 3,000, 6,000 and 12,000 deep (every function calls the
+// one before it, main calls the last) and compares them with "glslangValidator -l" (compile and
+// link) on the same files. Goal: at most 1.2 times its time.
+//
+//   bench_refcompiler [repetitions] [chain repetitions]
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +57,27 @@ std::string MakeShader(int lines, bool es310)
     }
     text += es310 ? "    fragColor = acc;\n}\n" : "    gl_FragColor = acc;\n}\n";
     return text;
+}
+
+// A GLSL ES fragment shader whose main calls f<depth-1>, which calls f<depth-2>, ... down to f0.
+std::string MakeCallChain(int depth)
+{
+    std::string text = "precision mediump float;\nvarying vec2 vUV;\n";
+    text += "float f0(float x) { return x * 0.5 + 1.0; }\n";
+    for (int i = 1; i < depth; ++i)
+        text += "float f" + std::to_string(i) + "(float x) { return f" + std::to_string(i - 1) + "(x) * 0.5 + 1.0; }\n";
+    text += "void main() { gl_FragColor = vec4(f" + std::to_string(depth - 1) + "(vUV.x)); }\n";
+    return text;
+}
+
+bool WriteFile(const std::string& path, const std::string& text)
+{
+    FILE* file = std::fopen(path.c_str(), "w");
+    const bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = file && std::fclose(file) == 0;
+    if (!(written && closed))
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return written && closed;
 }
 
 double RunOnce(const std::vector<std::string>& command)
@@ -115,12 +140,8 @@ int main(int argc, char** argv)
             const std::string name = std::to_string(lines) + (es310 ? " lines ES 310" : " lines ES 100");
             const std::string path = dir + "/shader" + std::to_string(lines) + (es310 ? "_310" : "_100") + ".frag";
             const std::string text = MakeShader(lines, es310);
-            FILE* file = std::fopen(path.c_str(), "w");
-            if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
-            {
-                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            if (!WriteFile(path, text))
                 return 1;
-            }
             const std::string base = dir + "/out";
             const double ours =
                 Best({ORV_REFCOMPILER_PATH, path, base, "-f", "-profile", "-perfsim", "-disasm"}, repetitions);
@@ -140,6 +161,28 @@ int main(int argc, char** argv)
     const double banner = Best({ORV_REFCOMPILER_PATH}, repetitions);
     std::printf("banner run %14.2f ms\n", banner);
     std::printf("goal (ratio <= 1.3): %s\n", withinGoal ? "met" : "NOT met");
+
+    // Deep call chains: the estimate and the link checks must stay linear in the depth.
+    const int chainRepetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    bool chainsWithinGoal = true;
+    std::printf("\n%-16s %14s %20s %8s\n", "call chain", "reference ms", "glslangValidator -l ms", "ratio");
+    for (int depth : {3000, 6000, 12000})
+    {
+        const std::string path = dir + "/chain" + std::to_string(depth) + ".frag";
+        if (!WriteFile(path, MakeCallChain(depth)))
+            return 1;
+        const std::string base = dir + "/out";
+        const double ours =
+            Best({ORV_REFCOMPILER_PATH, path, base, "-f", "-profile", "-perfsim", "-disasm"}, chainRepetitions);
+        const double theirs = Best({"glslangValidator", "-l", "-S", "frag", path}, chainRepetitions);
+        const double ratio = ours / theirs;
+        chainsWithinGoal = chainsWithinGoal && ratio <= 1.2;
+        std::printf("%-16s %14.2f %20.2f %8.2f\n", ("depth " + std::to_string(depth)).c_str(), ours, theirs, ratio);
+        unlink(path.c_str());
+        unlink((base + ".prof").c_str());
+        unlink((base + ".disasm").c_str());
+    }
+    std::printf("goal for call chains (ratio <= 1.2): %s\n", chainsWithinGoal ? "met" : "NOT met");
     rmdir(folder);
     return 0;
 }
