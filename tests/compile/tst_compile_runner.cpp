@@ -456,6 +456,65 @@ private slots:
         RemovePrivateTempDirectories();
         QVERIFY(!QFileInfo::exists(QString::fromLocal8Bit(Fourth.c_str())));
     }
+
+    // Folders of processes that are gone are removed with their content; the folders of live
+    // processes (this one, another editor) and anything that is not exactly ours stay.
+    void staleTempFoldersAreRemoved()
+    {
+        QTemporaryDir Base;
+        const CORVTString BasePath(QFile::encodeName(Base.path()).constData());
+        CORVTString Mine, Error;
+        QVERIFY(GetPrivateTempDirectory(BasePath, Mine, Error));
+        const QString MyName = QFileInfo(QString::fromLocal8Bit(Mine.c_str())).fileName();
+        QVERIFY2(MyName.startsWith(QStringLiteral("ORVShaderEditor-%1-").arg(getpid())), qPrintable(MyName));
+
+        const pid_t Dead = fork();
+        if (Dead == 0)
+            _exit(0);
+        QCOMPARE(waitpid(Dead, nullptr, 0), Dead);
+        const QString DeadName = QStringLiteral("ORVShaderEditor-%1-AbC123").arg(Dead);
+        const QStringList Kept{QStringLiteral("ORVShaderEditor-%1-AbC123").arg(getppid()), // a live process
+                               QStringLiteral("ORVShaderEditor-%1-toolong7").arg(Dead),
+                               QStringLiteral("ORVShaderEditor-XyZ789"), // no process id
+                               QStringLiteral("Other-%1-AbC123").arg(Dead)};
+        QDir Dir(Base.path());
+        for (const QString& Name : Kept + QStringList{DeadName})
+            QVERIFY(Dir.mkdir(Name));
+        QVERIFY(TestFiles::WriteBytes(Dir.filePath(DeadName + "/shader.frag"), "left behind"));
+        // A link inside is removed, never followed; a matching name that is a file or a link stays.
+        const QString Outside = Dir.filePath(QStringLiteral("outside"));
+        QVERIFY(Dir.mkdir(QStringLiteral("outside")));
+        QVERIFY(TestFiles::WriteBytes(Outside + "/precious", "keep"));
+        QVERIFY(QFile::link(Outside, Dir.filePath(DeadName + "/link")));
+        const QString FileName = QStringLiteral("ORVShaderEditor-%1-FiLe12").arg(Dead);
+        QVERIFY(TestFiles::WriteBytes(Dir.filePath(FileName), "a file"));
+        const QString LinkName = QStringLiteral("ORVShaderEditor-%1-LiNk12").arg(Dead);
+        QVERIFY(QFile::link(Outside, Dir.filePath(LinkName)));
+
+        QCOMPARE(RemoveStaleTempFolders(BasePath), 1);
+        QVERIFY(!QFileInfo::exists(Dir.filePath(DeadName)));
+        for (const QString& Name : Kept + QStringList{MyName, FileName, LinkName})
+            QVERIFY2(QFileInfo::exists(Dir.filePath(Name)), qPrintable(Name));
+        QCOMPARE(TestFiles::ReadBytes(Outside + "/precious"), QByteArray("keep"));
+        RemovePrivateTempDirectories();
+    }
+
+    // The runner tells why it stopped a run; a run that ended by itself has no reason.
+    void stopReasons()
+    {
+        CCommandRunner Runner;
+        CORVTString Output;
+        QCOMPARE(Runner.RunCommandLine(Command("--out done"), Output), eCompileSuccess);
+        QCOMPARE(Runner.LastStopReason(), CCommandRunner::eStopNone);
+        Runner.SetTimeout(200);
+        QCOMPARE(Runner.RunCommandLine(Command("--hang"), Output), eCompileNotRun);
+        QCOMPARE(Runner.LastStopReason(), CCommandRunner::eStopTimeLimit);
+        QCOMPARE(Runner.RunCommandLine(CORVTString("/nonexistent/compiler"), Output), eCompileNotRun);
+        QCOMPARE(Runner.LastStopReason(), CCommandRunner::eStopNone);
+        Runner.Cancel();
+        QCOMPARE(Runner.RunCommandLine(Command("--hang"), Output), eCompileCancelled);
+        QCOMPARE(Runner.LastStopReason(), CCommandRunner::eStopCancelled);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCompileRunner)
