@@ -15,6 +15,7 @@
 #include "compile/dialogs/compiledialog.h"
 #include "compile/shadereditcontroller.h"
 #include "dialogdriver.h"
+#include "privatehome.h"
 #include "preferencefixture.h"
 #include "app/guicontroller.h"
 
@@ -297,5 +298,5 @@ void TestCompileDialog::browseOutputDirectory()
              qPrintable(Find<QLabel>(&Dialog, "commandlineTextLabel")->text()));
 }
 
-QTEST_MAIN(TestCompileDialog)
+ORV_TEST_MAIN(TestCompileDialog)
 #include "tst_dialogs_compiledialog.moc"

@@ -15,6 +15,7 @@
 #include "compile/shadereditcontroller.h"
 #include "dialogdriver.h"
 #include "prefs/dialog/colourselectbutton.h"
+#include "privatehome.h"
 #include "preferencefixture.h"
 
 namespace
@@ -296,5 +297,5 @@ void TestCompilerPage::customCompilerStartedOnlyWhenSelected()
     qunsetenv("ORV_SCRIPTED_LOG");
 }
 
-QTEST_MAIN(TestCompilerPage)
+ORV_TEST_MAIN(TestCompilerPage)
 #include "tst_dialogs_compilerpage.moc"

@@ -19,6 +19,7 @@
 #include "prefs/dialog/colourselectbutton.h"
 #include "prefs/dialog/editorcolourspreferenceswidget.h"
 #include "prefs/dialog/editorpreferenceswidget.h"
+#include "privatehome.h"
 #include "preferencefixture.h"
 
 namespace
@@ -303,5 +304,5 @@ void TestEditorPages::defaultsOnlyForCustomised()
     QCOMPARE(StoredInt(Settings::Keys::FontSize), 12);
 }
 
-QTEST_MAIN(TestEditorPages)
+ORV_TEST_MAIN(TestEditorPages)
 #include "tst_dialogs_editorpages.moc"

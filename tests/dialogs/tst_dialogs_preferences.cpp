@@ -18,6 +18,7 @@
 #include "highlight/shaderhighlightcontroller.h"
 #include "prefs/dialog/colourselectbutton.h"
 #include "prefs/dialog/preferencesdialog.h"
+#include "privatehome.h"
 #include "preferencefixture.h"
 #include "app/guicontroller.h"
 
@@ -215,5 +216,5 @@ void TestPreferencesDialog::generalTabDecidesSharedFields()
     QVERIFY(D.Check("saveSessionCheckbox")->isChecked());
 }
 
-QTEST_MAIN(TestPreferencesDialog)
+ORV_TEST_MAIN(TestPreferencesDialog)
 #include "tst_dialogs_preferences.moc"

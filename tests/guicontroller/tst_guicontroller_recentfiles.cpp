@@ -9,6 +9,7 @@
 
 #include "prefs/orvpreferences.h"
 #include "prefstesthelpers.h"
+#include "privatehome.h"
 #include "app/recentfiles.h"
 
 using namespace PrefsTest;
@@ -272,5 +273,5 @@ void TestRecentFiles::choosingAnEntryEmitsItsPath()
     QCOMPARE(Chosen.count(), 1);
 }
 
-QTEST_MAIN(TestRecentFiles)
+ORV_TEST_MAIN(TestRecentFiles)
 #include "tst_guicontroller_recentfiles.moc"

@@ -10,6 +10,7 @@
 #include "prefs/orvpreferences.h"
 #include "prefstesthelpers.h"
 #include "app/guicontroller.h"
+#include "privatehome.h"
 
 using namespace PrefsTest;
 
@@ -201,5 +202,5 @@ void TestGUIControllerSettings::damagedFileStartsWithDefaults()
     QCOMPARE(TestFiles::ReadBytes(File()), Damaged);
 }
 
-QTEST_MAIN(TestGUIControllerSettings)
+ORV_TEST_MAIN(TestGUIControllerSettings)
 #include "tst_guicontroller_settings.moc"

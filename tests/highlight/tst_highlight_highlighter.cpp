@@ -23,6 +23,7 @@
 #include "highlight/syntaxelement.h"
 #include "highlight/textblockoefdata.h"
 #include "literalshaderhighlighter.h"
+#include "privatehome.h"
 #include "testfiles.h"
 
 namespace
@@ -369,5 +370,5 @@ void CShaderHighlighterTest::editsWhileLinesArePending()
     QVERIFY2(Difference.isEmpty(), qPrintable(Difference));
 }
 
-QTEST_MAIN(CShaderHighlighterTest)
+ORV_TEST_MAIN(CShaderHighlighterTest)
 #include "tst_highlight_highlighter.moc"

@@ -11,6 +11,7 @@
 #include "highlight/shaderhighlightcontroller.h"
 #include "highlight/syntaxelement.h"
 #include "prefs/orvpreferences.h"
+#include "privatehome.h"
 #include "testfiles.h"
 
 using namespace HighlightRules;
@@ -232,5 +233,5 @@ void CHighlightSchemeTest::unreadableFileKeepsDefaults()
     QCOMPARE(ReadPreferences(), Damaged); // nothing written over the user's file
 }
 
-QTEST_MAIN(CHighlightSchemeTest)
+ORV_TEST_MAIN(CHighlightSchemeTest)
 #include "tst_highlight_scheme.moc"
