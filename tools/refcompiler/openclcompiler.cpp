@@ -619,7 +619,9 @@ int VectorComponents(const std::string& text)
     const size_t at = text.find('<');
     if (at == std::string::npos || at + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at + 1])))
         return 1;
-    return std::max(1, std::atoi(text.c_str() + at + 1));
+    // Saturated: a vector count beyond an int must not wrap around.
+    const long long count = std::strtoll(text.c_str() + at + 1, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(count, 1, 2147483647LL));
 }
 
 struct Module
@@ -1188,7 +1190,8 @@ private:
                 if (!instr.def.empty())
                 {
                     LiveRange& range = ranges[instr.def];
-                    range.registers = (instr.components + 3) / 4;
+                    range.registers =
+                        instr.components / 4 + (instr.components % 4 != 0 ? 1 : 0); // no overflow at the top
                     if (range.first < 0 || range.first > position)
                         range.first = position;
                     range.last = std::max(range.last, position);
