@@ -1,15 +1,21 @@
 #include "compile/compiler.h"
 
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "compile/commandrunner.h"
 #include "compile/compilercatalogue.h"
+#include "compile/compilerdiagnostics.h"
 #include "compile/compileroutput.h"
 #include "core/messagetable.h"
 #include "effect/orvtoefparser.h"
@@ -55,6 +61,51 @@ bool WriteInputFile(const CORVTString& Path, const CORVTString& Text)
     return close(iFd) == 0 && uiLeft == 0;
 }
 
+// A compiler's banner does not change while its file stays the same, and reading it costs a process
+// start for every shader of every compile: keep what was read per program file.
+struct SBannerKey
+{
+    std::string Path;
+    dev_t Device;
+    ino_t Inode;
+    off_t Size;
+    int64_t MTimeNs;
+    bool operator<(const SBannerKey& Other) const
+    {
+        return std::tie(Path, Device, Inode, Size, MTimeNs) <
+               std::tie(Other.Path, Other.Device, Other.Inode, Other.Size, Other.MTimeNs);
+    }
+};
+
+bool BannerKey(const CORVTString& Path, SBannerKey& Key)
+{
+    struct stat Info;
+    if (Path.empty() || stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
+        return false;
+    Key = {std::string(Path.c_str()), Info.st_dev, Info.st_ino, Info.st_size,
+           int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec};
+    return true;
+}
+
+QMutex& BannerLock()
+{
+    static QMutex Lock;
+    return Lock;
+}
+
+std::map<SBannerKey, std::pair<QString, QString>>& BannerCache()
+{
+    static std::map<SBannerKey, std::pair<QString, QString>> Cache;
+    return Cache;
+}
+
+// The same program file, whatever way the path names it.
+QString CanonicalProgram(const QString& Path)
+{
+    const QString Canonical = QFileInfo(Path).canonicalFilePath();
+    return Canonical.isEmpty() ? Path : Canonical;
+}
+
 int CountLines(const CORVTString& Text)
 {
     int iLines = 1;
@@ -66,8 +117,9 @@ int CountLines(const CORVTString& Text)
 } // namespace
 
 CCompiler::CCompiler(QObject* pParent)
-    : QObject(pParent), m_eType(eDocPlainText), m_uiFlags(0), m_bPrivateDirectoryReady(false), m_iDocumentLines(0),
-      m_bCancelled(false), m_bBusy(false), m_bEnded(false), m_bDisposeWhenEnded(false), m_pRunner(nullptr)
+    : QObject(pParent), m_eType(eDocPlainText), m_uiFlags(0), m_eEncoding(eShaderTextUtf8), m_iTimeLimitMs(0),
+      m_iMemoryLimitMiB(0), m_bPrivateDirectoryReady(false), m_iDocumentLines(0), m_bCancelled(false), m_bBusy(false),
+      m_bEnded(false), m_bDisposeWhenEnded(false), m_pRunner(nullptr)
 {
     ++s_iLiveJobs;
 }
@@ -98,12 +150,38 @@ void CCompiler::SetTempDirectory(const CORVTString& TempDirectory)
     m_TempDirectory = TempDirectory;
 }
 
+void CCompiler::SetCustomCompilerPath(const CORVTString& CustomPath)
+{
+    m_CustomCompilerPath = CustomPath;
+}
+
+void CCompiler::SetTextEncoding(EShaderTextEncoding eEncoding)
+{
+    m_eEncoding = eEncoding;
+}
+
+void CCompiler::SetTimeLimit(int iMilliseconds)
+{
+    m_iTimeLimitMs = std::max(0, iMilliseconds);
+}
+
+void CCompiler::SetMemoryLimit(int iMiB)
+{
+    m_iMemoryLimitMiB = std::max(0, iMiB);
+}
+
 void CCompiler::Cancel()
 {
     QMutexLocker Locker(&m_Lock);
     if (m_bBusy && m_pRunner)
         m_pRunner->Cancel();
     m_bCancelled = true;
+}
+
+bool CCompiler::IsCancelled()
+{
+    QMutexLocker Locker(&m_Lock);
+    return m_bCancelled;
 }
 
 void CCompiler::CancelAndDispose()
@@ -152,14 +230,18 @@ void CCompiler::OnCompile(CORVTHash PanelID, uint CompileKey, QString Contents, 
             return;
         }
         m_pRunner = new CCommandRunner;
+        m_pRunner->SetTimeout(m_iTimeLimitMs);
+        m_pRunner->SetMemoryLimit(m_iMemoryLimitMiB);
         m_bBusy = true;
     }
 
     m_Result.Status = eCompileSuccess;
     m_Result.Output.clear();
     m_Result.LineCycles = CORVTArray<int>();
+    m_Result.PanelID = PanelID;
+    m_Result.CompileKey = CompileKey;
     m_BaseName = StringFromFormat("%u", uint32_t(PanelID));
-    const QByteArray Encoded = Contents.toLocal8Bit();
+    const QByteArray Encoded = EncodeShaderText(Contents, m_eEncoding);
     const CORVTString Text(Encoded.constData(), uint32_t(Encoded.size()));
     m_eType = eType;
     m_uiFlags = uiFlags;
@@ -187,16 +269,26 @@ void CCompiler::OnCompile(CORVTHash PanelID, uint CompileKey, QString Contents, 
     else
         CompileShader(Text, CORVTString(), 0, 0, 0);
 
-    for (const auto& Entry : m_Shaders)
+    for (auto& Entry : m_Shaders)
+    {
+        Entry.second.CompilerName = DecodeCompilerText(m_Result.Compiler);
+        Entry.second.CompilerVersion = DecodeCompilerText(m_Result.Version);
         m_Result.Profiles.Append(Entry.second);
+    }
+    // Read once, here on the compile thread, for every view that shows the result.
+    ReadCompileLog(m_Result);
+    AssignFileShaderDiagnostics();
 
     bool bCancelled = false;
     {
         QMutexLocker Locker(&m_Lock);
         m_bBusy = false;
-        if (!m_bCancelled)
-            emit PanelCompiled(PanelID, CompileKey, m_Result);
+        bCancelled = m_bCancelled;
     }
+    // Outside the lock: a receiver connected directly may cancel or look at the job. A cancel that
+    // comes after this point is caught by the receiver, which drops results of cancelled requests.
+    if (!bCancelled)
+        emit PanelCompiled(PanelID, CompileKey, m_Result);
     {
         QMutexLocker Locker(&m_Lock);
         delete m_pRunner;
@@ -240,12 +332,13 @@ void CCompiler::CompileEffect(const CORVTString& Text)
     {
         const SORVTOEFParserShader& Shader = *Ref.pShader;
         CORVTString Code;
-        if (Shader.LoadedFromFile)
+        SCompileSourceFile SourceFile;
+        if (Shader.LoadedFromFile && Shader.FileName)
         {
             uint8_t* pBuffer = nullptr;
             uint32_t uiSize = 0;
             CORVTString ReadError;
-            if (!Shader.FileName || !ReadWholeFile(CORVTString(Shader.FileName), pBuffer, uiSize, ReadError))
+            if (!ReadWholeFile(CORVTString(Shader.FileName), pBuffer, uiSize, ReadError))
             {
                 m_Result.Output.append(MessageTextS(23));
                 m_Result.Output.append(ReadError);
@@ -255,16 +348,33 @@ void CCompiler::CompileEffect(const CORVTString& Text)
             }
             Code.assign(reinterpret_cast<const char*>(pBuffer), uiSize);
             delete[] pBuffer;
+            // The file's lines are its own, not lines of the effect file.
+            SourceFile.AsWritten = DecodeCompilerText(Shader.FileName, qsizetype(strlen(Shader.FileName)));
+            SourceFile.Resolved = QFileInfo(QFile::decodeName(Shader.FileName)).absoluteFilePath();
         }
         else if (Shader.Code)
+            // Inline code, also beside a BINARYFILE: the source is there to compile.
             Code = Shader.Code;
+        else
+        {
+            // A shader given only as a binary has no source for a compiler to read.
+            m_Result.Output.append(MessageTextS(23));
+            m_Result.Output.append(' ');
+            m_Result.Output.append(Shader.BinaryFileName ? Shader.BinaryFileName : "");
+            m_Result.Output.append(": the shader ");
+            m_Result.Output.append(Shader.Name.c_str());
+            m_Result.Output.append(" is given only as a binary file, which holds no source code to compile\n");
+            m_Result.Status = eCompileFailed;
+            continue;
+        }
 
-        CompileShader(Code, CORVTString(Shader.Name.c_str()), Ref.uiStage, iIndex++, int(Shader.FirstLineNumber));
+        CompileShader(Code, CORVTString(Shader.Name.c_str()), Ref.uiStage, iIndex++, int(Shader.FirstLineNumber),
+                      SourceFile);
     }
 }
 
 void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, uint32_t uiStage, int iIndex,
-                              int iLineOffset)
+                              int iLineOffset, const SCompileSourceFile& SourceFile)
 {
     // e.g. "\"/usr/bin/glslcompiler_lark1\" <OEFShaders> -profile"
     static const QRegularExpression OEFCommand(
@@ -326,16 +436,18 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
     }
     CORVTString Output;
     ECompileStatus eStatus = pRunner->RunCommandLine(CommandLine, Output);
-    CORVTString Banner;
-    pRunner->RunArguments(
-        m_CompilerPath.empty() ? QStringList() : QStringList{QString::fromLocal8Bit(m_CompilerPath.c_str())}, Banner);
     m_Result.Status = eStatus;
+    AppendStopReason();
 
-    // Step 4.
+    // Step 4. A compiler stopped at a limit did run: the line above says why it ended.
     if (eStatus == eCompileNotRun)
     {
-        m_Result.Output.append(MessageTextS(27));
-        m_Result.Output.append('\n');
+        const CCommandRunner::EStopReason eStop = pRunner->LastStopReason();
+        if (eStop != CCommandRunner::eStopTimeLimit && eStop != CCommandRunner::eStopMemoryLimit)
+        {
+            m_Result.Output.append(MessageTextS(27));
+            m_Result.Output.append('\n');
+        }
         unlink(InputPath.c_str());
         return;
     }
@@ -346,7 +458,10 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
 
     // Step 6.
     if (eStatus == eCompileSuccess)
+    {
         Record(iIndex).Name = Name;
+        Record(iIndex).iLineOffset = iLineOffset;
+    }
 
     // Step 7: where the compiler put its files.
     CORVTString FileBase;
@@ -374,7 +489,7 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
 
     // Step 8: the profile.
     if (eStatus == eCompileSuccess && bHasFiles && Requested(eCompileFlagProfile))
-        ParseProfile(ProfilePath, iLineOffset, iIndex);
+        ParseProfile(ProfilePath, iLineOffset, iIndex, SourceFile);
 
     // Step 9: the disassembly.
     if (eStatus == eCompileSuccess && bHasFiles && Requested(eCompileFlagDisasm))
@@ -386,6 +501,7 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
         {
             Record(iIndex).Disassembly.assign(reinterpret_cast<const char*>(pBuffer), uiSize);
             delete[] pBuffer;
+            ReadDisassembly(Record(iIndex).Disassembly, iLineOffset, iIndex, SourceFile);
         }
         else
         {
@@ -398,14 +514,11 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
     if (eStatus == eCompileSuccess && Contains(Output, "Performance estimate"))
         ParsePerformanceEstimate(FromEightBit(Output), iIndex);
 
-    // Step 11: the banner.
-    QString CoreRevision, Version;
-    CORVTArray<QString> BannerOptions;
-    ParseCompilerBanner(QString::fromLocal8Bit(Banner.c_str()), CoreRevision, Version, BannerOptions);
-    m_Result.Compiler = CoreRevision.toLocal8Bit().constData();
-    m_Result.Version = Version.toLocal8Bit().constData();
+    // Step 11: the banner of the compiler that ran.
+    NameCompiler(CommandLine, bCustom, iIndex, eStatus == eCompileSuccess);
 
     // Step 12: the log lines.
+    const uint32_t uiLogStart = m_Result.Output.size();
     m_Result.Output.append(Name);
     m_Result.Output.append(": ");
     if (eStatus == eCompileSuccess)
@@ -425,6 +538,8 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
         m_Result.Output.append(MessageTextS(11));
         m_Result.Output.append('\n');
     }
+    if (!SourceFile.IsDocument())
+        m_FileShaderLogs.push_back({uiLogStart, m_Result.Output.size(), iLineOffset, SourceFile});
 
     // Step 13: nothing of this run stays behind.
     if (bHasFiles)
@@ -440,7 +555,173 @@ void CCompiler::AppendCompilerText(const CORVTString& Output, const char* pMarke
     m_Result.Output.append(CompilerTextAfterMarker(Output, pMarker, iLineOffset));
 }
 
-void CCompiler::ParseProfile(const CORVTString& ProfilePath, int iLineOffset, int iIndex)
+void CCompiler::AssignFileShaderDiagnostics()
+{
+    if (m_FileShaderLogs.empty())
+        return;
+    // The log line each range starts and ends on.
+    const CORVTString& Log = m_Result.Output;
+    for (const SShaderLogRange& Range : m_FileShaderLogs)
+    {
+        int iFirstLine = 0;
+        for (uint32_t i = 0; i < Range.uiStart && i < Log.size(); ++i)
+            iFirstLine += Log[i] == '\n';
+        int iEndLine = iFirstLine;
+        for (uint32_t i = Range.uiStart; i < Range.uiEnd && i < Log.size(); ++i)
+            iEndLine += Log[i] == '\n';
+        for (SCompileDiagnostic& Diagnostic : m_Result.Diagnostics)
+        {
+            if (Diagnostic.iLogLine < iFirstLine || Diagnostic.iLogLine >= iEndLine || !Diagnostic.File.IsDocument())
+                continue;
+            // The log keeps the moved number; the diagnostic names the file's own line.
+            Diagnostic.File = Range.File;
+            Diagnostic.iLine -= Range.iLineOffset;
+        }
+    }
+}
+
+void CCompiler::ReadDisassembly(const CORVTString& Text, int iLineOffset, int iIndex,
+                                const SCompileSourceFile& SourceFile)
+{
+    // e.g. "   4     8  c = texture t, uv    ; texture": source line, cycles, operation
+    static const QRegularExpression Instruction(QStringLiteral("^\\s*(\\d+)\\s+(-?\\d+)\\s\\s(.*)$"));
+    // e.g. "function main:"
+    static const QRegularExpression Function(QStringLiteral("^function ([^\\s:]+):"));
+    SCompileResult::SProfile& Profile = Record(iIndex);
+    Profile.Instructions.clear();
+    Profile.Functions.clear();
+    const QString Disassembly = DecodeCompilerText(Text);
+    int iLineNumber = 0;
+    for (const QStringView Line : QStringView(Disassembly).split(QLatin1Char('\n')))
+    {
+        ++iLineNumber;
+        if (Line.isEmpty() || Line.front() == QLatin1Char(';'))
+            continue;
+        const QRegularExpressionMatch FunctionMatch = Function.match(Line);
+        if (FunctionMatch.hasMatch())
+        {
+            Profile.Functions.append({FunctionMatch.captured(1), -1, 0});
+            continue;
+        }
+        const QRegularExpressionMatch Match = Instruction.match(Line);
+        if (!Match.hasMatch())
+            continue;
+        bool bLine = false, bCycles = false;
+        const int iSourceLine = Match.capturedView(1).toInt(&bLine);
+        const int iCycles = Match.capturedView(2).toInt(&bCycles);
+        SCompileInstruction Item;
+        Item.iDisassemblyLine = iLineNumber;
+        Item.iCycles = bCycles ? iCycles : -1;
+        if (bLine && iSourceLine > 0)
+        {
+            Item.File = SourceFile;
+            Item.iSourceLine = SourceFile.IsDocument() && iSourceLine <= INT_MAX - iLineOffset
+                                   ? iSourceLine + iLineOffset
+                                   : iSourceLine;
+        }
+        Profile.Instructions.append(Item);
+        if (!Profile.Functions.isEmpty())
+        {
+            SCompileFunctionCost& Owner = Profile.Functions.back();
+            if (Owner.iLine < 0)
+                Owner.iLine = Item.iSourceLine;
+            if (Item.iCycles > 0)
+                Owner.iCycles = Owner.iCycles > INT_MAX - Item.iCycles ? INT_MAX : Owner.iCycles + Item.iCycles;
+        }
+    }
+}
+
+void CCompiler::NameCompiler(const CORVTString& CommandLine, bool bCustom, int iIndex, bool bRecord)
+{
+    Q_UNUSED(iIndex);
+    Q_UNUSED(bRecord);
+    QString Program = QString::fromLocal8Bit(m_CompilerPath.c_str());
+    if (bCustom)
+    {
+        const QStringList Arguments = QProcess::splitCommand(QString::fromLocal8Bit(CommandLine.c_str()));
+        Program = Arguments.isEmpty() ? QString() : Arguments.front();
+    }
+    m_Result.CompilerProgram = Program;
+
+    bool bKnown = !bCustom;
+    if (bCustom && !Program.isEmpty())
+    {
+        const QString Ran = CanonicalProgram(Program);
+        QStringList Chosen{QString::fromLocal8Bit(m_CustomCompilerPath.c_str()),
+                           QString::fromLocal8Bit(m_CompilerPath.c_str())};
+        for (int i = 0; i < kCompilerCatalogueSize; ++i)
+            Chosen.append(QString::fromLocal8Bit(GetDefaultCompilerPath(i).c_str()));
+        for (const QString& Path : Chosen)
+            if (!Path.isEmpty() && CanonicalProgram(Path) == Ran)
+                bKnown = true;
+    }
+    if (!bKnown)
+    {
+        // Not a compiler the user chose: named by its file, never run for a banner.
+        m_Result.Compiler = QFileInfo(Program).fileName().toUtf8().constData();
+        m_Result.Version.clear();
+        return;
+    }
+
+    const CORVTString ProgramPath(Program.toLocal8Bit().constData());
+    SBannerKey Key;
+    const bool bCacheable = BannerKey(ProgramPath, Key);
+    if (bCacheable)
+    {
+        QMutexLocker Locker(&BannerLock());
+        const auto Found = BannerCache().find(Key);
+        if (Found != BannerCache().end())
+        {
+            m_Result.Compiler = Found->second.first.toUtf8().constData();
+            m_Result.Version = Found->second.second.toUtf8().constData();
+            return;
+        }
+    }
+
+    CCommandRunner* pRunner = nullptr;
+    {
+        QMutexLocker Locker(&m_Lock);
+        pRunner = m_pRunner;
+    }
+    CORVTString Banner;
+    const ECompileStatus eBanner =
+        pRunner->RunArguments(Program.isEmpty() ? QStringList() : QStringList{Program}, Banner);
+    QString CoreRevision, Version;
+    CORVTArray<QString> BannerOptions;
+    ParseCompilerBanner(DecodeCompilerText(Banner), CoreRevision, Version, BannerOptions);
+    m_Result.Compiler = CoreRevision.toUtf8().constData();
+    m_Result.Version = Version.toUtf8().constData();
+    if (bCacheable && eBanner == eCompileSuccess)
+    {
+        QMutexLocker Locker(&BannerLock());
+        BannerCache()[Key] = {CoreRevision, Version};
+    }
+}
+
+void CCompiler::AppendStopReason()
+{
+    CCommandRunner* pRunner = nullptr;
+    {
+        QMutexLocker Locker(&m_Lock);
+        pRunner = m_pRunner;
+    }
+    // The user sees why the compile ended before the compiler said anything about the shader.
+    switch (pRunner->LastStopReason())
+    {
+    case CCommandRunner::eStopTimeLimit:
+        m_Result.Output.append(StringFromFormat("Compile stopped after %d s\n", (m_iTimeLimitMs + 999) / 1000));
+        break;
+    case CCommandRunner::eStopMemoryLimit:
+        m_Result.Output.append(StringFromFormat("Compile stopped: it needed more than %d MiB\n", m_iMemoryLimitMiB));
+        break;
+    case CCommandRunner::eStopNone:
+    case CCommandRunner::eStopCancelled:
+        break;
+    }
+}
+
+void CCompiler::ParseProfile(const CORVTString& ProfilePath, int iLineOffset, int iIndex,
+                             const SCompileSourceFile& SourceFile)
 {
     uint8_t* pBuffer = nullptr;
     uint32_t uiSize = 0;
@@ -455,7 +736,18 @@ void CCompiler::ParseProfile(const CORVTString& ProfilePath, int iLineOffset, in
     delete[] pBuffer;
 
     int iPell = -1;
-    const int iTotal = ParseProfileText(Text, iLineOffset, m_iDocumentLines, m_Result.LineCycles, iPell);
+    int iTotal = 0;
+    if (SourceFile.IsDocument())
+        iTotal = ParseProfileText(Text, iLineOffset, m_iDocumentLines, m_Result.LineCycles, iPell);
+    else
+    {
+        // The lines of a shader loaded from a file of its own belong to that file.
+        CORVTArray<int> FileCycles;
+        iTotal = ParseProfileText(Text, 0, INT_MAX, FileCycles, iPell);
+        for (uint32_t i = 0; i < FileCycles.size(); ++i)
+            if (FileCycles[i] >= 0)
+                m_Result.IncludedLineCycles.append({SourceFile, int(i) + 1, FileCycles[i]});
+    }
     SCompileResult::SProfile& Profile = Record(iIndex);
     Profile.PerLineCycleTotal = iTotal;
     if (iPell >= 0)

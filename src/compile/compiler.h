@@ -10,8 +10,10 @@
 #include <QString>
 #include <atomic>
 #include <map>
+#include <vector>
 
 #include "compile/compileresult.h"
+#include "compile/compilertext.h"
 #include "core/orvthash.h"
 #include "core/orvtstring.h"
 #include "doctypes/shaderdoctype.h"
@@ -40,6 +42,18 @@ public:
     void SetCommandLine(const CORVTString& CommandLine);
     void SetCompilerPath(const CORVTString& CompilerPath);
     void SetTempDirectory(const CORVTString& TempDirectory);
+    // The user's own compiler path: besides the catalogue compilers, the one program of a custom
+    // command line whose banner the job may run to name the compiler that produced a result.
+    void SetCustomCompilerPath(const CORVTString& CustomPath);
+    // How the document text becomes the compiler's input (UTF-8 unless it was read as Latin-1).
+    void SetTextEncoding(EShaderTextEncoding eEncoding);
+    // Bounds every compiler run of the job; 0 leaves it unbounded. A run stopped at a limit ends
+    // the compile with a log line saying why.
+    void SetTimeLimit(int iMilliseconds);
+    void SetMemoryLimit(int iMiB);
+
+    // Whether Cancel was called; a cancelled job delivers no result.
+    bool IsCancelled();
 
     // Jobs alive in the process; lets the owner and the tests see that none outlives its request.
     static int LiveJobCount();
@@ -54,8 +68,19 @@ signals:
 
 private:
     void CompileEffect(const CORVTString& Text);
-    void CompileShader(const CORVTString& Text, const CORVTString& Name, uint32_t uiStage, int iIndex, int iLineOffset);
-    void ParseProfile(const CORVTString& ProfilePath, int iLineOffset, int iIndex);
+    // SourceFile names the file the shader's text came from when it is not the document's own
+    // text (an effect shader loaded with FILE); its lines then stay its own.
+    void CompileShader(const CORVTString& Text, const CORVTString& Name, uint32_t uiStage, int iIndex, int iLineOffset,
+                       const SCompileSourceFile& SourceFile = SCompileSourceFile());
+    void ParseProfile(const CORVTString& ProfilePath, int iLineOffset, int iIndex,
+                      const SCompileSourceFile& SourceFile);
+    void ReadDisassembly(const CORVTString& Text, int iLineOffset, int iIndex, const SCompileSourceFile& SourceFile);
+    // Names the compiler that ran CommandLine: from its banner when it is a compiler the user chose
+    // (a catalogue compiler or the custom path), otherwise by its file name alone, since running an
+    // arbitrary program unasked is not safe.
+    void NameCompiler(const CORVTString& CommandLine, bool bCustom, int iIndex, bool bRecord);
+    void AppendStopReason();
+    void AssignFileShaderDiagnostics();
     void ParsePerformanceEstimate(const QString& Output, int iIndex);
     void AppendCompilerText(const CORVTString& Output, const char* pMarker, int iLineOffset);
     SCompileResult::SProfile& Record(int iIndex);
@@ -68,11 +93,25 @@ private:
     CORVTString m_CommandLine;
     CORVTString m_CompilerPath;
     CORVTString m_TempDirectory;
+    CORVTString m_CustomCompilerPath;
+    EShaderTextEncoding m_eEncoding;
+    int m_iTimeLimitMs;
+    int m_iMemoryLimitMiB;
     CORVTString m_PrivateDirectory;
     CORVTString m_PrivateDirectoryError;
     bool m_bPrivateDirectoryReady;
     int m_iDocumentLines;
     SCompileResult m_Result;
+    // The part of the log each shader wrote whose text came from a file of its own, so that its
+    // diagnostics can name that file and its own lines.
+    struct SShaderLogRange
+    {
+        uint32_t uiStart;
+        uint32_t uiEnd;
+        int iLineOffset;
+        SCompileSourceFile File;
+    };
+    std::vector<SShaderLogRange> m_FileShaderLogs;
     std::map<int, SCompileResult::SProfile> m_Shaders;
     static std::atomic<int> s_iLiveJobs;
 

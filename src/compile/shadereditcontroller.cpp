@@ -4,10 +4,11 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTextStream>
-#include <QThread>
 
 #include "compile/commandrunner.h"
 #include "compile/compiler.h"
+#include "compile/compilerdiagnostics.h"
+#include "compile/compileworker.h"
 #include "compile/compilercatalogue.h"
 #include "prefs/orvpreferences.h"
 
@@ -16,6 +17,16 @@ Q_LOGGING_CATEGORY(lcCompileController, "orv.compile.controller")
 namespace
 {
 CShaderEditController* s_pInstance = nullptr;
+
+int CompileTimeLimitMs(const Settings::SCompiler& Compiler)
+{
+    return Compiler.TimeLimitSeconds > 0 ? Compiler.TimeLimitSeconds * 1000 : 0;
+}
+
+int CompileMemoryLimitMiB(const Settings::SCompiler& Compiler)
+{
+    return std::max(0, Compiler.MemoryLimitMiB);
+}
 
 void DestroyInstance()
 {
@@ -36,7 +47,7 @@ CShaderEditController* CShaderEditController::GetInstance()
 }
 
 CShaderEditController::CShaderEditController()
-    : QObject(nullptr), m_uiNextCompileKey(0), m_pThread(nullptr), m_pWorkerAnchor(nullptr), m_uiSupportedFlags(0),
+    : QObject(nullptr), m_bHasCurrentPanel(false), m_uiNextCompileKey(0), m_pWorker(nullptr), m_uiSupportedFlags(0),
       m_pPreferences(nullptr)
 {
     setObjectName(QStringLiteral("CShaderEditController"));
@@ -48,15 +59,13 @@ CShaderEditController::CShaderEditController()
     qRegisterMetaType<Settings::SCompiler>("Settings::SCompiler");
     qRegisterMetaType<Settings::SEditor>("Settings::SEditor");
 
-    // The shared tables are built here, on the GUI thread, before the worker can read them.
+    // The shared tables are built here, on the GUI thread, before a lane can read them.
     GetCompileOptionMap();
     GetCompilerCatalogue();
 
-    m_pThread = new QThread;
-    m_pThread->setObjectName(QStringLiteral("CompileWorker"));
-    m_pWorkerAnchor = new QObject;
-    m_pWorkerAnchor->moveToThread(m_pThread);
-    m_pThread->start(QThread::InheritPriority);
+    m_pWorker = new CCompileWorker(eLaneCount, this);
+    connect(m_pWorker, &CCompileWorker::Delivered, this, &CShaderEditController::OnPanelCompiled);
+    connect(m_pWorker, &CCompileWorker::Finished, this, &CShaderEditController::OnWorkerFinished);
 
     m_pPreferences = new CORVPreferences(CORVTString(Settings::ApplicationName), Settings::ApplicationScope);
     CORVTString Error;
@@ -69,22 +78,13 @@ CShaderEditController::CShaderEditController()
 
 CShaderEditController::~CShaderEditController()
 {
-    // Every job goes, running or waiting; a running compiler is killed within one poll interval.
-    for (auto& [PanelID, Jobs] : m_Jobs)
-        for (auto& [uiKey, pJob] : Jobs)
-            pJob->CancelAndDispose();
+    // Every request goes, running or waiting; a running compiler is killed within one poll interval,
+    // and the worker waits for its lanes.
     m_Jobs.clear();
-
-    // The quit is queued behind the requests still waiting, which now return at once and dispose
-    // of their jobs; deferred deletions are carried out as the thread finishes.
-    QThread* pThread = m_pThread;
-    QMetaObject::invokeMethod(
-        m_pWorkerAnchor, [pThread] { pThread->quit(); }, Qt::QueuedConnection);
-    m_pThread->wait();
-    delete m_pWorkerAnchor;
-    delete m_pThread;
+    delete m_pWorker;
+    m_pWorker = nullptr;
     if (CCompiler::LiveJobCount() != 0)
-        qCDebug(lcCompileController) << CCompiler::LiveJobCount() << "compile jobs outlived the worker thread";
+        qCDebug(lcCompileController) << CCompiler::LiveJobCount() << "compile jobs outlived the worker";
 
     delete m_pPreferences;
     RemovePrivateTempDirectories();
@@ -120,6 +120,33 @@ int CShaderEditController::GetRegisteredJobCount() const
     return iCount;
 }
 
+int CShaderEditController::GetKeptPanelCount() const
+{
+    std::set<CORVTHash> Panels;
+    for (const auto& Entry : m_LastResults)
+        Panels.insert(Entry.first);
+    for (const auto& Entry : m_Jobs)
+        Panels.insert(Entry.first);
+    for (const auto& Entry : m_PanelTypes)
+        Panels.insert(Entry.first);
+    for (const auto& Entry : m_PanelEncodings)
+        Panels.insert(Entry.first);
+    return int(Panels.size());
+}
+
+QString CShaderEditController::NoResultText(EShaderDocType eType) const
+{
+    if (!m_Compiler.bAutoCompile || !IsBackgroundCompileType(eType))
+        return tr("Not compiled in the background; use Compile > Compile... (F7)");
+    return tr("Not compiled yet");
+}
+
+bool CShaderEditController::IsRegistered(const CORVTHash& PanelID, unsigned int uiKey) const
+{
+    const auto Panel = m_Jobs.find(PanelID);
+    return Panel != m_Jobs.end() && Panel->second.count(uiKey) != 0;
+}
+
 void CShaderEditController::SetCompilerSettings(Settings::SCompiler settings, unsigned int uiSettingMask)
 {
     Settings::SaveCompiler(*m_pPreferences, settings, uiSettingMask, m_Compiler, [this] { RefreshCompilerFlags(); });
@@ -147,28 +174,28 @@ void CShaderEditController::RefreshCompilerFlags()
     }
 }
 
-CCompiler* CShaderEditController::CreateJob(const CORVTHash& PanelID, unsigned int& uiKey)
+void CShaderEditController::StartJob(ELane eLane, const CORVTHash& PanelID, const QString& Contents,
+                                     EShaderDocType eType, unsigned int uiFlags, const CORVTString& CommandLine)
 {
-    CCompiler* pJob = new CCompiler;
+    SCompileRequest Request;
+    Request.PanelID = PanelID;
+    Request.uiKey = m_uiNextCompileKey++;
+    Request.Contents = Contents;
+    const auto Encoding = m_PanelEncodings.find(PanelID);
+    Request.eEncoding = Encoding != m_PanelEncodings.end() ? Encoding->second : eShaderTextUtf8;
+    Request.eType = eType;
+    Request.uiFlags = uiFlags;
+    Request.CommandLine = CommandLine;
     // The job works from copies: the settings may change on this thread while it runs.
-    pJob->SetCompilerPath(GetCompilerPath());
-    pJob->SetTempDirectory(m_Compiler.TempDirectory);
-    uiKey = m_uiNextCompileKey++;
-    m_Jobs[PanelID][uiKey] = pJob;
-    return pJob;
-}
-
-void CShaderEditController::StartJob(CCompiler* pJob, const CORVTHash& PanelID, unsigned int uiKey,
-                                     const QString& Contents, EShaderDocType eType, unsigned int uiFlags)
-{
-    pJob->moveToThread(m_pThread);
-    connect(pJob, &CCompiler::PanelCompiled, this, &CShaderEditController::OnPanelCompiled);
-    connect(pJob, qOverload<CORVTHash, uint>(&CCompiler::FinishedCompile), this,
-            &CShaderEditController::OnPanelCompileFinished);
-    QMetaObject::invokeMethod(
-        pJob,
-        [pJob, PanelID, uiKey, Contents, eType, uiFlags] { pJob->OnCompile(PanelID, uiKey, Contents, eType, uiFlags); },
-        Qt::QueuedConnection);
+    Request.CompilerPath = GetCompilerPath();
+    Request.CustomCompilerPath = m_Compiler.GLSLESPath;
+    Request.TempDirectory = m_Compiler.TempDirectory;
+    Request.iTimeLimitMs = CompileTimeLimitMs(m_Compiler);
+    Request.iMemoryLimitMiB = CompileMemoryLimitMiB(m_Compiler);
+    m_Jobs[PanelID].insert(Request.uiKey);
+    emit BeginCompiling();
+    emit CompileStarted(PanelID);
+    m_pWorker->Submit(eLane, Request);
 }
 
 void CShaderEditController::OnCompilePanel(const CORVTHash& PanelID, const QString& Contents, EShaderDocType eType,
@@ -176,12 +203,10 @@ void CShaderEditController::OnCompilePanel(const CORVTHash& PanelID, const QStri
 {
     if (Contents.isEmpty())
         return;
-    emit BeginCompiling();
-    unsigned int uiKey = 0;
-    CCompiler* pJob = CreateJob(PanelID, uiKey);
+    m_PanelTypes[PanelID] = eType;
     if (eInvocation == eCompileInvocationBackground)
         uiFlags |= m_uiSupportedFlags;
-    StartJob(pJob, PanelID, uiKey, Contents, eType, uiFlags);
+    StartJob(eLaneBackground, PanelID, Contents, eType, uiFlags, CORVTString());
 }
 
 void CShaderEditController::OnCompilePanel(const CORVTHash& PanelID, const QString& Contents, EShaderDocType eType,
@@ -204,27 +229,30 @@ void CShaderEditController::OnCompileFile(const CORVTHash& PanelID, const CORVTS
         Contents += Line;
         Contents += QLatin1Char('\n');
     }
-    // Nothing to compile: no job, which would otherwise end without a signal and never be disposed of.
+    // Nothing to compile: no job.
     if (Contents.isEmpty())
         return;
 
-    // Runs on the worker thread like a background compile, so the window never waits for a
-    // compiler the user named; the panel's next request or the exit cancels it.
-    emit BeginCompiling();
-    unsigned int uiKey = 0;
-    CCompiler* pJob = CreateJob(PanelID, uiKey);
-    pJob->SetCommandLine(CommandLine);
-    StartJob(pJob, PanelID, uiKey, Contents, eType, 0);
+    // A lane of its own with the time limit: the window never waits for a compiler the user named,
+    // and a compiler that never ends holds up no other tab. The panel's next request or the exit
+    // cancels it.
+    StartJob(eLaneDialog, PanelID, Contents, eType, 0, CommandLine);
 }
 
 void CShaderEditController::OnPanelCompiled(const CORVTHash& PanelID, unsigned int CompileKey,
                                             const SCompileResult& Results)
 {
-    Q_UNUSED(CompileKey);
+    // A request that was cancelled or whose panel went away: its result belongs to no text on show.
+    if (!IsRegistered(PanelID, CompileKey))
+        return;
     SCompileResult& Stored = m_LastResults[PanelID];
     Stored = Results;
-    emit CompileOutputChanged(QString::fromLatin1(Stored.Output.c_str(), qsizetype(Stored.Output.size())));
-    emit CompileProfileChanged(Stored);
+    if (m_bHasCurrentPanel && PanelID == m_CurrentPanel)
+    {
+        emit CompileOutputChanged(DecodeCompilerText(Stored.Output));
+        emit CompileProfileChanged(Stored);
+    }
+    emit ResultDelivered(PanelID, Stored);
     emit CompileCycleCountChanged(PanelID, Stored.LineCycles);
     emit EndCompiling();
 }
@@ -234,11 +262,15 @@ void CShaderEditController::OnPanelCompileFinished(const CORVTHash& PanelID, uns
     const auto Panel = m_Jobs.find(PanelID);
     if (Panel == m_Jobs.end())
         return;
-    const auto Job = Panel->second.find(CompileKey);
-    if (Job == Panel->second.end())
-        return;
-    Job->second->deleteLater();
-    Panel->second.erase(Job);
+    Panel->second.erase(CompileKey);
+    if (Panel->second.empty())
+        m_Jobs.erase(Panel);
+}
+
+void CShaderEditController::OnWorkerFinished(const CORVTHash& PanelID, unsigned int uiKey, bool bCancelled)
+{
+    Q_UNUSED(bCancelled);
+    OnPanelCompileFinished(PanelID, uiKey);
 }
 
 void CShaderEditController::OnCancelCompile(const CORVTHash& PanelID)
@@ -246,28 +278,39 @@ void CShaderEditController::OnCancelCompile(const CORVTHash& PanelID)
     const auto Panel = m_Jobs.find(PanelID);
     if (Panel != m_Jobs.end())
     {
-        for (auto& [uiKey, pJob] : Panel->second)
-        {
-            disconnect(pJob, qOverload<CORVTHash, uint>(&CCompiler::FinishedCompile), this,
-                       &CShaderEditController::OnPanelCompileFinished);
-            // The job deletes itself once it has ended, also when its request was never run.
-            pJob->CancelAndDispose();
-        }
-        Panel->second.clear();
+        for (const unsigned int uiKey : Panel->second)
+            m_pWorker->Cancel(uiKey);
+        m_Jobs.erase(Panel);
     }
+    emit CompileCancelled(PanelID);
     emit EndCompiling();
 }
 
 void CShaderEditController::OnPanelChanged(const CORVTHash& PanelID)
 {
-    const auto Found = m_LastResults.find(PanelID);
+    m_CurrentPanel = PanelID;
+    m_bHasCurrentPanel = true;
+    emit CurrentPanelChanged(PanelID);
+    ShowCurrentPanel();
+}
+
+void CShaderEditController::ShowCurrentPanel()
+{
+    const auto Found = m_bHasCurrentPanel ? m_LastResults.find(m_CurrentPanel) : m_LastResults.end();
     if (Found == m_LastResults.end())
     {
         emit ClearCompileOutput();
+        if (m_bHasCurrentPanel)
+        {
+            const auto Type = m_PanelTypes.find(m_CurrentPanel);
+            const QString Note = NoResultText(Type != m_PanelTypes.end() ? Type->second : eDocPlainText);
+            emit CompileOutputChanged(Note);
+            emit CompileOutputNote(Note);
+        }
         return;
     }
     const SCompileResult& Stored = Found->second;
-    emit CompileOutputChanged(QString::fromLatin1(Stored.Output.c_str(), qsizetype(Stored.Output.size())));
+    emit CompileOutputChanged(DecodeCompilerText(Stored.Output));
     emit CompileProfileChanged(Stored);
 }
 
@@ -275,5 +318,40 @@ void CShaderEditController::OnEditorStateChanged(int iState)
 {
     // 1: the last tab has been closed.
     if (iState == 1)
+    {
+        m_bHasCurrentPanel = false;
         emit ClearCompileOutput();
+    }
+}
+
+void CShaderEditController::OnPanelTypeChanged(const CORVTHash& PanelID, EShaderDocType eType)
+{
+    m_PanelTypes[PanelID] = eType;
+    // A type that does not compile in the background has nothing on show that is still its own.
+    if (!IsBackgroundCompileType(eType) || !m_Compiler.bAutoCompile)
+        m_LastResults.erase(PanelID);
+    if (m_bHasCurrentPanel && PanelID == m_CurrentPanel && m_LastResults.find(PanelID) == m_LastResults.end())
+        ShowCurrentPanel();
+}
+
+void CShaderEditController::OnPanelEncodingChanged(const CORVTHash& PanelID, EShaderTextEncoding eEncoding)
+{
+    m_PanelEncodings[PanelID] = eEncoding;
+}
+
+void CShaderEditController::OnPanelClosed(const CORVTHash& PanelID)
+{
+    const auto Panel = m_Jobs.find(PanelID);
+    if (Panel != m_Jobs.end())
+    {
+        for (const unsigned int uiKey : Panel->second)
+            m_pWorker->Cancel(uiKey);
+        m_Jobs.erase(Panel);
+    }
+    m_LastResults.erase(PanelID);
+    m_PanelTypes.erase(PanelID);
+    m_PanelEncodings.erase(PanelID);
+    emit PanelClosed(PanelID);
+    if (m_bHasCurrentPanel && PanelID == m_CurrentPanel)
+        m_bHasCurrentPanel = false;
 }

@@ -1,22 +1,33 @@
 #pragma once
 // CShaderEditController is the one controller of editing and compiling. It owns the editor and
-// compiler settings, the document type catalogue, the compile worker thread with the jobs running
-// on it and the last compile result of every editor panel. Panels ask it to compile their text in
-// the background and to cancel; the compile dialog asks it to compile a file with its own command
-// line. Results come back on the GUI thread and are forwarded to the log, disassembly and profile
-// views and to the panels' cycle gutters. It also works out which options the selected compiler
-// supports and announces them.
+// compiler settings, the document type catalogue, the compile worker with its lanes and the last
+// compile result of every open editor panel. Panels ask it to compile their text in the background
+// and to cancel; the compile dialog asks it to compile a file with its own command line. It also
+// works out which options the selected compiler supports and announces them.
 //
-// Every compile runs on the worker thread; the GUI thread never waits for a compiler except for the
-// bounded probe of a newly selected compiler. At destruction every job is cancelled and the worker
-// thread is waited for, so no thread keeps running and no compiler process is left behind.
+// It says per document what happens: a compile started for panel P (CompileStarted), P's compiles
+// were cancelled (CompileCancelled), a result was delivered for P (ResultDelivered, with the
+// result), P was closed (PanelClosed), P became the current one (CurrentPanelChanged). Listeners
+// keep no results of their own. A result whose request is no longer registered (cancelled or
+// superseded) is dropped, never shown or stored, and closing a panel drops everything kept for it.
+// The log, disassembly and profile views are fed the current panel's newest result only
+// (CompileOutputChanged, CompileProfileChanged, ClearCompileOutput); every result still reaches
+// its own panel's gutter (CompileCycleCountChanged) and marks.
+//
+// Background compiles run on one lane of the worker, compiles from the compile dialog on another
+// with a time limit, so a dialog compile can never hold up the background compiles of other tabs.
+// The GUI thread never waits for a compiler except for the bounded probe of a newly selected
+// compiler. At destruction every job is cancelled and every lane is waited for, so no thread keeps
+// running and no compiler process is left behind.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <map>
+#include <set>
 
 #include "compile/compileresult.h"
+#include "compile/compilertext.h"
 #include "core/orvtarray.h"
 #include "core/orvthash.h"
 #include "core/orvtstring.h"
@@ -24,9 +35,8 @@
 #include "doctypes/shaderdoctype.h"
 #include "prefs/settings.h"
 
-class CCompiler;
+class CCompileWorker;
 class CORVPreferences;
-class QThread;
 
 class CShaderEditController : public QObject
 {
@@ -59,10 +69,23 @@ public:
     const QString& GetCompleteFilter() const { return m_DocTypes.GetCompleteFilter(); }
     const QString& GetFilterList() const { return m_DocTypes.GetFilterList(); }
 
-    // The last result delivered for a panel; false when none was.
+    // The last result delivered for a panel; false when none was (or the panel was closed).
     bool GetLastResult(const CORVTHash& PanelID, SCompileResult& Result) const;
     // Requests registered and not yet finished or cancelled.
     int GetRegisteredJobCount() const;
+    // Panels something is kept for (a result, a registered request, a type or an encoding).
+    int GetKeptPanelCount() const;
+    // The line the Output dock shows for a panel that has no result yet.
+    QString NoResultText(EShaderDocType eType) const;
+    CCompileWorker* GetWorker() const { return m_pWorker; }
+
+    // The worker's lanes.
+    enum ELane
+    {
+        eLaneBackground = 0,
+        eLaneDialog = 1,
+        eLaneCount = 2,
+    };
 
 signals:
     void CompileOutputChanged(const QString& Output);
@@ -74,6 +97,15 @@ signals:
     void CompilerFlagsChanged(unsigned int uiFlags);
     void BeginCompiling();
     void EndCompiling();
+
+    // Per document.
+    void CompileStarted(const CORVTHash& PanelID);
+    void CompileCancelled(const CORVTHash& PanelID);
+    void ResultDelivered(const CORVTHash& PanelID, const SCompileResult& Result);
+    void PanelClosed(const CORVTHash& PanelID);
+    void CurrentPanelChanged(const CORVTHash& PanelID);
+    // The current panel has no result; the line says why (NoResultText).
+    void CompileOutputNote(const QString& Text);
 
 public slots:
     void SetCompilerSettings(Settings::SCompiler settings, unsigned int uiSettingMask);
@@ -89,19 +121,31 @@ public slots:
     void OnCancelCompile(const CORVTHash& PanelID);
     void OnPanelChanged(const CORVTHash& PanelID);
     void OnEditorStateChanged(int iState);
+    // A panel's document type, kept so that switching to it can say why it has no result.
+    void OnPanelTypeChanged(const CORVTHash& PanelID, EShaderDocType eType);
+    // How a panel's text is turned into the compiler's input (UTF-8 unless it was read as Latin-1).
+    void OnPanelEncodingChanged(const CORVTHash& PanelID, EShaderTextEncoding eEncoding);
+    // Cancels the panel's requests and drops everything kept for it.
+    void OnPanelClosed(const CORVTHash& PanelID);
 
 private:
     void RefreshCompilerFlags();
-    CCompiler* CreateJob(const CORVTHash& PanelID, unsigned int& uiKey);
-    void StartJob(CCompiler* pJob, const CORVTHash& PanelID, unsigned int uiKey, const QString& Contents,
-                  EShaderDocType eType, unsigned int uiFlags);
+    void StartJob(ELane eLane, const CORVTHash& PanelID, const QString& Contents, EShaderDocType eType,
+                  unsigned int uiFlags, const CORVTString& CommandLine);
+    void OnWorkerFinished(const CORVTHash& PanelID, unsigned int uiKey, bool bCancelled);
+    void ShowCurrentPanel();
+    bool IsRegistered(const CORVTHash& PanelID, unsigned int uiKey) const;
 
     CDocTypeCatalogue m_DocTypes;
     std::map<CORVTHash, SCompileResult> m_LastResults;
-    std::map<CORVTHash, std::map<unsigned int, CCompiler*>> m_Jobs;
+    // The requests of every panel, registered until they end or are cancelled.
+    std::map<CORVTHash, std::set<unsigned int>> m_Jobs;
+    std::map<CORVTHash, EShaderDocType> m_PanelTypes;
+    std::map<CORVTHash, EShaderTextEncoding> m_PanelEncodings;
+    CORVTHash m_CurrentPanel;
+    bool m_bHasCurrentPanel;
     unsigned int m_uiNextCompileKey;
-    QThread* m_pThread;
-    QObject* m_pWorkerAnchor; // lives on the worker thread; lets the GUI thread queue work behind the jobs
+    CCompileWorker* m_pWorker;
     unsigned int m_uiSupportedFlags;
     Settings::SCompiler m_Compiler;
     Settings::SEditor m_Editor;

@@ -5,28 +5,34 @@
 
 #include <algorithm>
 
-#include "views/loglinetarget.h"
+#include "compile/compilerdiagnostics.h"
 
 bool ReadDiagnostic(const QString& LineText, SDiagnostic& Diagnostic)
 {
-    // The same reading as the log view's double-click, so a mark and a jump name the same line.
-    int iLine = 0;
-    bool bError = false;
-    if (!LogLineTarget(LineText, iLine, bError))
+    SCompileDiagnostic Read;
+    if (!ReadDiagnosticLine(LineText, Read))
         return false;
-    Diagnostic.eSeverity = bError ? eDiagnosticError : eDiagnosticWarning;
-    Diagnostic.iLine = iLine;
-    Diagnostic.Message = LineText.trimmed();
+    Diagnostic = FromCompileDiagnostic(Read);
     return true;
+}
+
+SDiagnostic FromCompileDiagnostic(const SCompileDiagnostic& Read)
+{
+    SDiagnostic Diagnostic;
+    Diagnostic.eSeverity = Read.eSeverity == eSeverityError ? eDiagnosticError : eDiagnosticWarning;
+    Diagnostic.iLine = Read.iLine;
+    Diagnostic.Message = Read.LogText;
+    return Diagnostic;
 }
 
 QList<SDiagnostic> ReadDiagnostics(const QString& LogText)
 {
+    QList<SCompileLogLine> Lines;
+    QList<SCompileDiagnostic> Read;
+    ReadCompileLog(LogText, Lines, Read);
     QList<SDiagnostic> Diagnostics;
-    SDiagnostic Diagnostic;
-    for (const QStringView Line : QStringView(LogText).split(QLatin1Char('\n')))
-        if (ReadDiagnostic(Line.toString(), Diagnostic))
-            Diagnostics.append(Diagnostic);
+    for (const SCompileDiagnostic& Diagnostic : Read)
+        Diagnostics.append(FromCompileDiagnostic(Diagnostic));
     return Diagnostics;
 }
 
@@ -44,9 +50,23 @@ CDiagnosticMarks::~CDiagnosticMarks()
 
 void CDiagnosticMarks::SetLog(const QString& LogText)
 {
+    SetDiagnostics(ReadDiagnostics(LogText));
+}
+
+void CDiagnosticMarks::SetDiagnostics(const QList<SCompileDiagnostic>& Diagnostics)
+{
+    QList<SDiagnostic> OfDocument;
+    for (const SCompileDiagnostic& Diagnostic : Diagnostics)
+        if (Diagnostic.File.IsDocument())
+            OfDocument.append(FromCompileDiagnostic(Diagnostic));
+    SetDiagnostics(OfDocument);
+}
+
+void CDiagnosticMarks::SetDiagnostics(const QList<SDiagnostic>& Diagnostics)
+{
     const int iLastLine = m_pDocument->blockCount();
     std::map<int, SLine> ByLine;
-    for (const SDiagnostic& Diagnostic : ReadDiagnostics(LogText))
+    for (const SDiagnostic& Diagnostic : Diagnostics)
     {
         if (Diagnostic.iLine < 1)
             continue;

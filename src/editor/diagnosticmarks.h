@@ -2,7 +2,7 @@
 // The errors and warnings of a compile log, pinned to the lines of a document.
 //
 // ReadDiagnostic reads one log line ("ERROR: 0:7: 'x' : undeclared identifier") into its severity,
-// the document line it names and its message, the way the log view reads a double-clicked line.
+// the document line it names and its message, as the compile job reads its log.
 // CDiagnosticMarks turns a whole log into one mark per named line and keeps each mark on its text
 // while the document is edited: a mark holds a cursor over its line, so inserting or removing
 // lines above moves it, and removing the line itself drops it. Setting the next log replaces every
@@ -20,6 +20,8 @@
 #include <QTextEdit>
 
 #include <map>
+
+#include "compile/compileresult.h"
 
 class QTextDocument;
 
@@ -43,6 +45,8 @@ bool ReadDiagnostic(const QString& LineText, SDiagnostic& Diagnostic);
 
 // Every diagnostic of a log text, in log order.
 QList<SDiagnostic> ReadDiagnostics(const QString& LogText);
+// A diagnostic the compile job read, as a mark shows it.
+SDiagnostic FromCompileDiagnostic(const SCompileDiagnostic& Diagnostic);
 
 class CDiagnosticMarks
 {
@@ -63,6 +67,9 @@ public:
     // last line, so that a fault the compiler reports after the last line is still seen; line 0
     // and lower name no line and are left out.
     void SetLog(const QString& LogText);
+    // The same from the diagnostics of a result; those of other files (included ones) are left out.
+    void SetDiagnostics(const QList<SCompileDiagnostic>& Diagnostics);
+    void SetDiagnostics(const QList<SDiagnostic>& Diagnostics);
     void Clear();
 
     bool IsEmpty() const { return m_Marks.empty(); }

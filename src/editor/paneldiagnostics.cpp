@@ -18,9 +18,7 @@ CPanelDiagnostics::CPanelDiagnostics(CShaderEditPanel* pPanel, QWidget* pLineGut
 {
     Q_ASSERT(pLineGutter);
     CShaderEditController* pController = CShaderEditController::GetInstance();
-    // Every result goes out with the cycles of its panel, after the controller has stored it.
-    connect(pController, &CShaderEditController::CompileCycleCountChanged, this,
-            &CPanelDiagnostics::OnCompileCycleCountChanged);
+    connect(pController, &CShaderEditController::ResultDelivered, this, &CPanelDiagnostics::OnResultDelivered);
     connect(pController, &CShaderEditController::CompilerSettingsChanged, this,
             &CPanelDiagnostics::OnCompilerSettingsChanged);
     connect(CShaderHighlightController::Get(), &CShaderHighlightController::SyntaxColoursChanged, this,
@@ -82,7 +80,7 @@ QColor CPanelDiagnostics::MarkerColour(EDiagnosticSeverity eSeverity)
 void CPanelDiagnostics::SetResult(const SCompileResult& Result)
 {
     // The log reaches the Output dock as Latin-1; the tool-tips show the same characters.
-    m_Marks.SetLog(QString::fromLatin1(Result.Output.c_str(), qsizetype(Result.Output.size())));
+    m_Marks.SetDiagnostics(Result.Diagnostics);
     Restyle();
 }
 
@@ -93,12 +91,9 @@ void CPanelDiagnostics::Restyle()
     m_pLineGutter->update();
 }
 
-void CPanelDiagnostics::OnCompileCycleCountChanged(const CORVTHash& PanelID, const CORVTArray<int>&)
+void CPanelDiagnostics::OnResultDelivered(const CORVTHash& PanelID, const SCompileResult& Result)
 {
-    if (PanelID != m_pPanel->GetPanelID())
-        return;
-    SCompileResult Result;
-    if (CShaderEditController::GetInstance()->GetLastResult(PanelID, Result))
+    if (PanelID == m_pPanel->GetPanelID())
         SetResult(Result);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // CPanelDiagnostics shows the errors and warnings of an edit panel's last compile in its text.
 //
-// It listens to the compile controller: when a result for its panel arrives, the lines the log
-// names are marked (CDiagnosticMarks). An error line is drawn with the colour scheme's "Error"
+// It listens to the compile controller: when a result for its panel arrives, the lines its
+// diagnostics name are marked (CDiagnosticMarks). An error line is drawn with the colour scheme's "Error"
 // element (a wavy underline in its colour while the element is underlined, otherwise its colour
 // on the text), a warning line with a wavy underline in the warning colour of the compiler
 // settings. The line-number gutter gets a small marker on every marked line (a dot for an error,
@@ -52,7 +52,7 @@ public:
     static QString ToolTipMarkup(const QString& Text);
 
 public slots:
-    void OnCompileCycleCountChanged(const CORVTHash& PanelID, const CORVTArray<int>& Cycles);
+    void OnResultDelivered(const CORVTHash& PanelID, const SCompileResult& Result);
     void OnCompilerSettingsChanged(const Settings::SCompiler& Compiler, unsigned int uiChangedMask);
     // Draws the marks again with the current formats.
     void Restyle();

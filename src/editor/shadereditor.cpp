@@ -319,6 +319,9 @@ bool CShaderEditor::CloseTab(int iIndex)
             return false;
     }
 
+    // Nothing of the document's compiles outlives its tab: no pending request, no result kept.
+    pPanel->StopBackgroundCompile();
+    CShaderEditController::GetInstance()->OnPanelClosed(pPanel->GetPanelID());
     QWidget* pPage = m_pTabWidget->widget(iIndex);
     m_pTabWidget->removeTab(iIndex);
     pPage->deleteLater();

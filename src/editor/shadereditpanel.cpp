@@ -48,6 +48,11 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
       m_pDiagnostics(nullptr), m_bLatin1(false), m_bCrLf(false), m_bLoading(false), m_bReplaying(false),
       m_bIndenting(false), m_bUserInput(false), m_iLastRevision(document()->revision())
 {
+    m_pCompileTimer = new QTimer(this);
+    m_pCompileTimer->setSingleShot(true);
+    m_pCompileTimer->setInterval(CompileIdleMilliseconds);
+    connect(m_pCompileTimer, &QTimer::timeout, this, &CShaderEditPanel::StartBackgroundCompile);
+
     m_pLineNumberArea = new CLineNumberArea(this, CLineNumberArea::eModeLineNumbers);
     m_pCycleCountArea = new CLineNumberArea(this, CLineNumberArea::eModeCycleCounts);
 
@@ -64,6 +69,7 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
     if (m_eDocType == eDocDetect && pText)
         m_eDocType = DetectDocumentType(pText, DocumentExtension(QString::fromLocal8Bit(Filename.c_str())));
 
+    CShaderEditController::GetInstance()->OnPanelTypeChanged(m_PanelID, m_eDocType);
     m_pHighlighter = new CShaderHighlighter(document(), m_eDocType);
     connect(m_pHighlighter, &CShaderHighlighter::RequestDocumentType, this, &CShaderEditPanel::OnRequestDocumentType);
     connect(pColours, &CShaderHighlightController::SyntaxColoursChanged, m_pHighlighter,
@@ -87,6 +93,7 @@ void CShaderEditPanel::SetDocumentType(EShaderDocType eType)
     if (eType == m_eDocType)
         return;
     m_eDocType = eType;
+    CShaderEditController::GetInstance()->OnPanelTypeChanged(m_PanelID, eType);
     m_pHighlighter->SetDocumentType(eType);
     m_pHighlighter->rehighlight();
     viewport()->update();
@@ -107,6 +114,8 @@ void CShaderEditPanel::SetContents(const QByteArray& Contents)
 {
     // The text edit knows only one kind of line break; a file written with CR LF is written back so.
     const QString Text = DocumentTextFromBytes(Contents, m_bLatin1, m_bCrLf);
+    CShaderEditController::GetInstance()->OnPanelEncodingChanged(m_PanelID,
+                                                                 m_bLatin1 ? eShaderTextLatin1 : eShaderTextUtf8);
     // A loaded text is not indented, and it is compiled once, whole, after it is in.
     m_bLoading = true;
     setPlainText(Text);
@@ -304,7 +313,7 @@ void CShaderEditPanel::OnTextChanged(int iPosition, int iRemoved, int iAdded)
     if (m_bLoading)
         return;
 
-    RequestBackgroundCompile();
+    RequestBackgroundCompile(eCompileWhenIdle);
     // Only typing and pasting indent: commands and Replace All edit in blocks whose merged change
     // can also end at a line end without having inserted a line break there.
     if (iAdded > 0 && m_bUserInput && !m_bReplaying && !m_bIndenting)
@@ -367,11 +376,29 @@ void CShaderEditPanel::OnCompilerSettingsChanged(const Settings::SCompiler&, uns
         RequestBackgroundCompile();
 }
 
-void CShaderEditPanel::RequestBackgroundCompile()
+void CShaderEditPanel::RequestBackgroundCompile(ECompileTiming eTiming)
 {
     const CShaderEditController* pController = CShaderEditController::GetInstance();
     if (!pController->GetCompilerSettings().bAutoCompile || !CShaderEditController::IsBackgroundCompileType(m_eDocType))
+    {
+        m_pCompileTimer->stop();
         return;
+    }
+    if (eTiming == eCompileNow)
+    {
+        m_pCompileTimer->stop();
+        StartBackgroundCompile();
+        return;
+    }
+    // The running compile is of a text that is gone: stop it at the first keystroke of a burst,
+    // and copy the text only once the burst is over.
+    if (!m_pCompileTimer->isActive())
+        emit CancelCompile(m_PanelID);
+    m_pCompileTimer->start();
+}
+
+void CShaderEditPanel::StartBackgroundCompile()
+{
     emit CancelCompile(m_PanelID);
     emit RecompileContents(m_PanelID, toPlainText(), m_eDocType, eCompileInvocationBackground);
 }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTextEdit>
 
 #include "compile/compileresult.h"
@@ -80,6 +81,12 @@ public:
     int GetLeftMargin() const { return viewportMargins().left(); }
     CShaderHighlighter* GetHighlighter() const { return m_pHighlighter; }
 
+    // Drops a background compile that is waiting for typing to pause (the tab is closing).
+    void StopBackgroundCompile() { m_pCompileTimer->stop(); }
+
+    // How long typing must pause before the text is compiled in the background.
+    static constexpr int CompileIdleMilliseconds = 150;
+
 signals:
     void OutdentSelection();
     void RecompileContents(const CORVTHash& PanelID, const QString& Contents, EShaderDocType eType,
@@ -104,7 +111,15 @@ protected:
     void insertFromMimeData(const QMimeData* pSource) override;
 
 private:
-    void RequestBackgroundCompile();
+    // Asks for a background compile of the text as it stands: at once (a newly loaded text, a new
+    // type or compiler) or, while typing, once the text has stood still for a short pause.
+    enum ECompileTiming
+    {
+        eCompileNow,
+        eCompileWhenIdle,
+    };
+    void RequestBackgroundCompile(ECompileTiming eTiming = eCompileNow);
+    void StartBackgroundCompile();
     void UpdateMargins();
     void PlaceGutters();
     bool HandleHome(QKeyEvent* pEvent);
@@ -121,6 +136,7 @@ private:
     QList<QTextEdit::ExtraSelection> m_DiagnosticSelections;
     CPanelDiagnostics* m_pDiagnostics;
     CORVTArray<int> m_LineCycles;
+    QTimer* m_pCompileTimer; // the typing pause before a background compile
 
     bool m_bLatin1;      // the text came from bytes that were no valid UTF-8
     bool m_bCrLf;        // the text came with CR LF line breaks

@@ -144,10 +144,6 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     CShaderEditController* pController = CShaderEditController::GetInstance();
     connect(pController, &CShaderEditController::CompilerFlagsChanged, this,
             &ORVShaderEditorWindow::OnCompilerFlagsChanged);
-    connect(pController, &CShaderEditController::BeginCompiling, this, &ORVShaderEditorWindow::OnBeginCompiling);
-    connect(pController, &CShaderEditController::CompileCycleCountChanged, this,
-            &ORVShaderEditorWindow::OnCompileDelivered);
-    connect(pController, &CShaderEditController::EndCompiling, this, &ORVShaderEditorWindow::OnEndCompiling);
 
     const QStringList Arguments = QCoreApplication::arguments();
     if (Arguments.size() > 1 && QFileInfo(Arguments.at(1)).isFile())
@@ -203,8 +199,10 @@ void ORVShaderEditorWindow::ConnectResultViews(CShaderEditLogOutput* pLog, CShad
 {
     CShaderEditController* pController = CShaderEditController::GetInstance();
     pLog->SetCompilerSettings(pController->GetCompilerSettings());
-    connect(pController, &CShaderEditController::CompileOutputChanged, pLog, &QPlainTextEdit::setPlainText);
-    connect(pLog, &CShaderEditLogOutput::JumpToLine, this, &ORVShaderEditorWindow::OnJumpToLine);
+    // Every dock shows the current document's newest result, read once by the compile job.
+    connect(pController, &CShaderEditController::CompileProfileChanged, pLog, &CShaderEditLogOutput::ShowResult);
+    connect(pController, &CShaderEditController::CompileOutputNote, pLog, &CShaderEditLogOutput::ShowNote);
+    connect(pLog, &CShaderEditLogOutput::JumpToDocumentLine, this, &ORVShaderEditorWindow::OnJumpToDocumentLine);
     connect(pController, &CShaderEditController::CompilerSettingsChanged, pLog,
             &CShaderEditLogOutput::OnCompilerSettingsChanged);
     connect(pController, &CShaderEditController::ClearCompileOutput, pLog, &QPlainTextEdit::clear);
@@ -268,11 +266,9 @@ void ORVShaderEditorWindow::CreateStatusBar()
     m_pColLabel = MakeLabel(QStringLiteral("ColLabel"), QStringLiteral("0"), 30);
 
     // The compile indicator takes the free room on the left; temporary messages cover it briefly.
-    m_pCompileStatusLabel = MakeLabel(QStringLiteral("CompileStatusLabel"), QString(), 0);
-    m_pCompileStatusLabel->setContentsMargins(4, 0, 4, 0);
-
     QStatusBar* pStatus = statusBar();
-    pStatus->addWidget(m_pCompileStatusLabel, 1);
+    m_pCompileStatus = new CCompileStatusTracker(CShaderEditController::GetInstance(), pStatus);
+    pStatus->addWidget(m_pCompileStatus->GetLabel(), 1);
     pStatus->addPermanentWidget(m_pFileTypeSelector);
     pStatus->addPermanentWidget(pLineCaption);
     pStatus->addPermanentWidget(m_pLineLabel);
@@ -384,78 +380,29 @@ void ORVShaderEditorWindow::OnJumpToLine(int iLine)
     pPanel->setFocus(Qt::OtherFocusReason);
 }
 
+void ORVShaderEditorWindow::OnJumpToDocumentLine(const CORVTHash& PanelID, int iLine)
+{
+    // The log shows the current document's result, but the line belongs to the result's own document.
+    for (int i = 0; m_pEditor && i < m_pEditor->GetTabWidget()->count(); ++i)
+    {
+        CShaderEditPanel* pPanel = m_pEditor->GetPanel(i);
+        if (pPanel && pPanel->GetPanelID() == PanelID)
+        {
+            if (pPanel != m_pEditor->GetCurrentPanel())
+                m_pEditor->GetTabWidget()->setCurrentIndex(i);
+            OnJumpToLine(iLine);
+            return;
+        }
+    }
+}
+
 QString ORVShaderEditorWindow::GetCompileStatus() const
 {
-    return m_pCompileStatusLabel->text();
-}
-
-void ORVShaderEditorWindow::ShowCompileStatus()
-{
-    const CShaderEditPanel* pPanel = m_pEditor ? m_pEditor->GetCurrentPanel() : nullptr;
-    QString Text;
-    if (pPanel)
-    {
-        const auto Found = m_CompileStates.find(pPanel->GetPanelID());
-        if (Found != m_CompileStates.end())
-            Text = Found->second.iRunning > 0 ? tr("Compiling...") : Found->second.Text;
-    }
-    m_pCompileStatusLabel->setText(Text);
-}
-
-void ORVShaderEditorWindow::OnBeginCompiling()
-{
-    // Requests come from the document being edited or from the compile dialog, both of which are
-    // the current tab; the signal itself names no panel.
-    m_LatestBegin.start();
-    const CShaderEditPanel* pPanel = m_pEditor ? m_pEditor->GetCurrentPanel() : nullptr;
-    if (!pPanel)
-        return;
-    SCompileState& State = m_CompileStates[pPanel->GetPanelID()];
-    ++State.iRunning;
-    State.Started.start();
-    ShowCompileStatus();
-}
-
-void ORVShaderEditorWindow::OnCompileDelivered(const CORVTHash& PanelID, const CORVTArray<int>&)
-{
-    m_bResultDelivered = true;
-    m_DeliveredPanel = PanelID;
-}
-
-void ORVShaderEditorWindow::OnEndCompiling()
-{
-    if (!m_bResultDelivered)
-    {
-        // A cancel: the panel that cancelled is about to ask again (typing) or is going away. Its
-        // last result stays on show until the next request says "Compiling..." again.
-        if (const CShaderEditPanel* pPanel = m_pEditor ? m_pEditor->GetCurrentPanel() : nullptr)
-        {
-            const auto Found = m_CompileStates.find(pPanel->GetPanelID());
-            if (Found != m_CompileStates.end())
-                Found->second.iRunning = 0;
-        }
-        ShowCompileStatus();
-        return;
-    }
-    m_bResultDelivered = false;
-    SCompileResult Result;
-    if (!CShaderEditController::GetInstance()->GetLastResult(m_DeliveredPanel, Result))
-        return;
-    SCompileState& State = m_CompileStates[m_DeliveredPanel];
-    // A result for a tab whose request was not seen as its own (all tabs recompile after the
-    // compiler changes) is timed from the newest request, which started the round.
-    const QElapsedTimer& Clock = State.iRunning > 0 && State.Started.isValid() ? State.Started : m_LatestBegin;
-    State.iRunning = qMax(0, State.iRunning - 1);
-    State.Text = CompileStatusText(Result, Clock.isValid() ? Clock.elapsed() : 0);
-    // With QT_LOGGING_RULES="orv.shell.window.info=true" every result's summary is also written to
-    // the standard error, so scripts and the installation test can see what a started editor did.
-    qCInfo(lcWindow).noquote() << "compile status:" << State.Text;
-    ShowCompileStatus();
+    return m_pCompileStatus->GetText();
 }
 
 void ORVShaderEditorWindow::OnPanelChanged(const CShaderEditPanel* pPanel)
 {
-    ShowCompileStatus();
     if (!pPanel)
         return;
     const int iRow = m_pFileTypeSelector->findData(QVariant(uint(pPanel->GetDocumentType())), Qt::UserRole,
@@ -587,8 +534,8 @@ void ORVShaderEditorWindow::OnEditorStateChanged(int uiState)
     else if (uiState == 1)
     {
         emit EnableCommands(false);
-        if (m_pCompileStatusLabel)
-            m_pCompileStatusLabel->clear();
+        if (m_pCompileStatus)
+            m_pCompileStatus->Clear();
         // With no document there is nothing to search; the bar clears itself as it hides.
         if (m_pFindBar && m_pFindBar->isVisible())
             m_pFindBar->hide();

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+class CCompileStatusTracker;
 class CDocTypeCatalogue;
 class CFindReplace;
 class CShaderEditPanel;
@@ -88,11 +89,7 @@ private slots:
     void OnCheckForUpdates();
     // Moves the current document's cursor to a line named by the compile log.
     void OnJumpToLine(int iLine);
-    // The compile indicator: a request was accepted, a result for a panel arrived, a request
-    // ended with or without a result.
-    void OnBeginCompiling();
-    void OnCompileDelivered(const CORVTHash& PanelID, const CORVTArray<int>& LineCycles);
-    void OnEndCompiling();
+    void OnJumpToDocumentLine(const CORVTHash& PanelID, int iLine);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -127,18 +124,6 @@ private:
     void WriteManualLocation(const QString& Path);
     bool ReadShowSplash() const;
     void WriteShowSplash(bool bShow);
-    // Shows the compile state of the current panel, or nothing when no document is open.
-    void ShowCompileStatus();
-
-    // The compile state of one panel: requests running, when the newest one started and what the
-    // last result said.
-    struct SCompileState
-    {
-        int iRunning = 0;
-        QElapsedTimer Started;
-        QString Text;
-    };
-
     Ui::ORVShaderEditorWindow* m_pUi = nullptr;
     QDockWidget* m_pASMDock = nullptr;
     CFindReplace* m_pFindBar = nullptr;
@@ -146,11 +131,6 @@ private:
     QComboBox* m_pFileTypeSelector = nullptr;
     QLabel* m_pLineLabel = nullptr;
     QLabel* m_pColLabel = nullptr;
-    QLabel* m_pCompileStatusLabel = nullptr;
-    std::map<CORVTHash, SCompileState> m_CompileStates;
-    QElapsedTimer m_LatestBegin;
-    // Set between a result's delivery and the end signal that follows it.
-    bool m_bResultDelivered = false;
-    CORVTHash m_DeliveredPanel;
+    CCompileStatusTracker* m_pCompileStatus = nullptr;
     CRecentFiles* m_pRecentFiles = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include "prefs/settings.h"
 
-#include <QRegularExpression>
+#include <QTextBlock>
+
+#include "compile/compilerdiagnostics.h"
 
 COutputHighlighter::COutputHighlighter(QTextDocument* pDocument) : QSyntaxHighlighter(pDocument), m_bShouldFormat(true)
 {
@@ -22,14 +24,8 @@ void COutputHighlighter::highlightBlock(const QString& Text)
 {
     if (!m_bShouldFormat)
         return;
-
-    // e.g. "ERROR: 0:7: 'x' : undeclared identifier", "Fragment Shader: WARNING: 0:3: ..."
-    // No boundary after the keyword: "ERRORS" colours its line as well.
-    static const QRegularExpression Keyword(QStringLiteral("\\b(ERROR|WARNING).*"));
-    const QRegularExpressionMatch Match = Keyword.match(Text);
-    if (!Match.hasMatch())
+    const ECompileSeverity eSeverity = m_Lookup ? m_Lookup(currentBlock().blockNumber(), Text) : LogLineSeverity(Text);
+    if (eSeverity == eSeverityNone)
         return;
-
-    const bool bError = Match.capturedView(1) == QLatin1String("ERROR");
-    setFormat(0, int(Text.length()), bError ? m_ErrorFormat : m_WarningFormat);
+    setFormat(0, int(Text.length()), eSeverity == eSeverityError ? m_ErrorFormat : m_WarningFormat);
 }

@@ -19,11 +19,6 @@ QString Cycles(float fValue)
 
 } // namespace
 
-QString CompilerText(const CORVTString& Text)
-{
-    return QString::fromLocal8Bit(Text.c_str(), qsizetype(Text.size()));
-}
-
 const QString& ProfileFigureCaption(EProfileFigure eFigure)
 {
     static const std::array<QString, eFigureCount> Captions = {
@@ -73,8 +68,8 @@ QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader)
     };
     Add(eFigurePerLineCycleTotal, Count(Profile.PerLineCycleTotal));
     Add(eFigureEmulatedCycleTotal, CycleRange);
-    Add(eFigureCompiler, CompilerText(Result.Compiler));
-    Add(eFigureVersion, CompilerText(Result.Version));
+    Add(eFigureCompiler, DecodeCompilerText(Result.Compiler));
+    Add(eFigureVersion, DecodeCompilerText(Result.Version));
     Add(eFigureEmulatedCycles, Cycles(Profile.EmulatedCycles));
     if (bWorstCase)
         Add(eFigureEmulatedCyclesWorst, Cycles(Profile.EmulatedCyclesWorst));

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "compile/compileresult.h"
+#include "compile/compilertext.h"
 
 enum EProfileFigure
 {
@@ -33,10 +34,6 @@ struct SProfileFigure
 };
 
 const QString& ProfileFigureCaption(EProfileFigure eFigure);
-
-// A text of a compile result as the compiler wrote it (a shader name, the compiler, the version,
-// a disassembly), in the local 8-bit encoding.
-QString CompilerText(const CORVTString& Text);
 
 // The text of a figure the compiler did not report.
 const QString& ProfileFigureNotReported();

@@ -56,7 +56,7 @@ void CShaderEditASMOutput::OnCompileResults(const SCompileResult& Results)
 {
     m_Disassembly = CORVTArray<QString>();
     for (uint32_t i = 0; i < Results.Profiles.size(); ++i)
-        m_Disassembly.Append(CompilerText(Results.Profiles[i].Disassembly));
+        m_Disassembly.Append(DecodeCompilerText(Results.Profiles[i].Disassembly));
 
     QComboBox* pCombo = m_pUi->ShaderSelectCombo;
     if (m_Disassembly.size() < 2)
@@ -78,7 +78,7 @@ void CShaderEditASMOutput::OnCompileResults(const SCompileResult& Results)
     pCombo->clear();
     ShowSelector();
     for (uint32_t i = 0; i < Results.Profiles.size(); ++i)
-        pCombo->addItem(CompilerText(Results.Profiles[i].Name));
+        pCombo->addItem(DecodeCompilerText(Results.Profiles[i].Name));
     pCombo->setCurrentIndex(0);
 }
 

@@ -1,15 +1,19 @@
 #include "views/shadereditlogoutput.h"
 
 #include "prefs/settings.h"
-#include "views/loglinetarget.h"
 #include "views/outputhighlighter.h"
+#include "compile/compilerdiagnostics.h"
 
 #include <QFontDatabase>
 #include <QTextBlock>
 
 CShaderEditLogOutput::CShaderEditLogOutput(QWidget* pParent)
-    : QPlainTextEdit(pParent), m_pHighlighter(new COutputHighlighter(document()))
+    : QPlainTextEdit(pParent), m_pHighlighter(new COutputHighlighter(document())), m_bHasResult(false)
 {
+    m_pHighlighter->SetSeverityLookup([this](int iBlockNumber, const QString& Text) {
+        const SCompileLogLine* pLine = LineAt(iBlockNumber, Text);
+        return pLine ? pLine->eSeverity : LogLineSeverity(Text);
+    });
     setObjectName(QStringLiteral("ShaderEditLogOutput"));
     setReadOnly(true);
     // Compiler diagnostics line up in columns (carets, tables of figures); keep them fixed-width.
@@ -27,13 +31,67 @@ void CShaderEditLogOutput::OnCompilerSettingsChanged(const Settings::SCompiler& 
     SetCompilerSettings(settings);
 }
 
+const SCompileLogLine* CShaderEditLogOutput::LineAt(int iBlockNumber, const QString& Text) const
+{
+    if (!m_bHasResult || iBlockNumber < 0 || iBlockNumber >= m_Lines.size())
+        return nullptr;
+    const SCompileLogLine& Line = m_Lines[iBlockNumber];
+    return Line.Text == Text ? &Line : nullptr;
+}
+
+const SCompileDiagnostic* CShaderEditLogOutput::DiagnosticAt(int iBlockNumber) const
+{
+    const QTextBlock Block = document()->findBlockByNumber(iBlockNumber);
+    if (!Block.isValid())
+        return nullptr;
+    const SCompileLogLine* pLine = LineAt(iBlockNumber, Block.text());
+    if (!pLine || pLine->iDiagnostic < 0 || pLine->iDiagnostic >= m_Diagnostics.size())
+        return nullptr;
+    return &m_Diagnostics[pLine->iDiagnostic];
+}
+
+void CShaderEditLogOutput::ShowResult(const SCompileResult& Result)
+{
+    m_Lines = Result.LogLines;
+    m_Diagnostics = Result.Diagnostics;
+    m_PanelID = Result.PanelID;
+    m_bHasResult = true;
+    QString Text;
+    qsizetype iSize = 0;
+    for (const SCompileLogLine& Line : m_Lines)
+        iSize += Line.Text.size() + 1;
+    Text.reserve(iSize);
+    for (qsizetype i = 0; i < m_Lines.size(); ++i)
+    {
+        if (i > 0)
+            Text += QLatin1Char('\n');
+        Text += m_Lines[i].Text;
+    }
+    setPlainText(Text);
+}
+
+void CShaderEditLogOutput::ShowNote(const QString& Text)
+{
+    m_bHasResult = true;
+    m_Lines = {SCompileLogLine{Text, eSeverityNone, -1}};
+    m_Diagnostics.clear();
+    setPlainText(Text);
+}
+
 void CShaderEditLogOutput::mouseDoubleClickEvent(QMouseEvent* pEvent)
 {
     // The edit places the cursor and selects the word first; the line under the cursor decides.
     QPlainTextEdit::mouseDoubleClickEvent(pEvent);
 
-    int iLine = 0;
-    bool bError = false;
-    if (LogLineTarget(textCursor().block().text(), iLine, bError))
-        emit JumpToLine(iLine);
+    const QTextBlock Block = textCursor().block();
+    SCompileDiagnostic Read;
+    const SCompileDiagnostic* pDiagnostic = DiagnosticAt(Block.blockNumber());
+    if (!pDiagnostic && !LineAt(Block.blockNumber(), Block.text()) && ReadDiagnosticLine(Block.text(), Read))
+        pDiagnostic = &Read;
+    // Only lines of the document itself can be jumped to here; an included file's are its own.
+    if (!pDiagnostic || !pDiagnostic->File.IsDocument())
+        return;
+    emit JumpToLine(pDiagnostic->iLine);
+    if (m_bHasResult && pDiagnostic != &Read)
+        emit JumpToDocumentLine(m_PanelID, pDiagnostic->iLine);
 }

@@ -1,13 +1,21 @@
 #pragma once
 // CShaderEditLogOutput shows the compile log of the current result, read-only, with error and
 // warning lines coloured by its COutputHighlighter. A double-click on a diagnostic line
-// ("ERROR: 0:43: syntax error") announces the document line it names through JumpToLine.
+// ("ERROR: 0:43: syntax error") announces the document line it names through JumpToLine, and
+// with the document the result belongs to through JumpToDocumentLine.
 //
-// Fed by the compile controller: CompileOutputChanged(QString) -> setPlainText,
-// ClearCompileOutput() -> clear, CompilerSettingsChanged(Settings::SCompiler, uint) ->
-// OnCompilerSettingsChanged (plus SetCompilerSettings once with the current settings).
+// Fed by the compile controller: CompileProfileChanged(SCompileResult) -> ShowResult, whose log
+// lines and diagnostics the compile job read (nothing here reads the log text again),
+// CompileOutputNote(QString) -> ShowNote, ClearCompileOutput() -> clear,
+// CompilerSettingsChanged(Settings::SCompiler, uint) -> OnCompilerSettingsChanged (plus
+// SetCompilerSettings once with the current settings). A text set with setPlainText alone is read
+// by the compile subsystem's log reader when it is coloured or double-clicked.
 
+#include <QList>
 #include <QPlainTextEdit>
+
+#include "compile/compileresult.h"
+#include "core/orvthash.h"
 
 class COutputHighlighter;
 namespace Settings
@@ -26,16 +34,30 @@ public:
     void SetCompilerSettings(const Settings::SCompiler& settings);
     COutputHighlighter* GetHighlighter() const { return m_pHighlighter; }
 
+    // The diagnostic a log line (block) reports, or null.
+    const SCompileDiagnostic* DiagnosticAt(int iBlockNumber) const;
+
 public slots:
     void OnCompilerSettingsChanged(const Settings::SCompiler& settings, unsigned int uiSettingMask);
+    void ShowResult(const SCompileResult& Result);
+    // A line of the editor's own (why there is no result), drawn without colour.
+    void ShowNote(const QString& Text);
 
 signals:
     // The line of the shown document that a double-clicked error or warning line refers to.
     void JumpToLine(int iLine);
+    void JumpToDocumentLine(const CORVTHash& PanelID, int iLine);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
 
 private:
+    // The structure of the shown result; used for a block only while its text is still that line's.
+    const SCompileLogLine* LineAt(int iBlockNumber, const QString& Text) const;
+
     COutputHighlighter* m_pHighlighter;
+    QList<SCompileLogLine> m_Lines;
+    QList<SCompileDiagnostic> m_Diagnostics;
+    CORVTHash m_PanelID;
+    bool m_bHasResult;
 };

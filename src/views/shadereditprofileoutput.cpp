@@ -142,7 +142,7 @@ void CShaderEditProfileOutput::OnCompileResults(const SCompileResult& Results)
         // Clearing reports index -1, which changes nothing; the first entry added then shows itself.
         pCombo->clear();
         for (uint32_t i = 0; i < Profiles.size(); ++i)
-            pCombo->addItem(CompilerText(Profiles[i].Name));
+            pCombo->addItem(DecodeCompilerText(Profiles[i].Name));
         pCombo->setCurrentIndex(0);
     }
 }

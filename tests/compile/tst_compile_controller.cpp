@@ -129,6 +129,7 @@ private slots:
         QCOMPARE(pController->GetSupportedCompilerFlags(), 40u);
 
         // Background requests carry the supported flags; other requests only their own.
+        pController->OnPanelChanged(kPanelA);
         QSignalSpy Output(pController.get(), &CShaderEditController::CompileOutputChanged);
         pController->OnCompilePanel(kPanelA, QStringLiteral("void main() {}\n"), eDocGLSLESFragment,
                                     eCompileInvocationBackground);
@@ -146,6 +147,7 @@ private slots:
     {
         CShaderEditController Controller;
         UseScriptedCompiler(Controller);
+        Controller.OnPanelChanged(kPanelA);
         QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
         QSignalSpy Cycles(&Controller, &CShaderEditController::CompileCycleCountChanged);
 
@@ -197,6 +199,7 @@ private slots:
     {
         CShaderEditController Controller;
         UseScriptedCompiler(Controller);
+        Controller.OnPanelChanged(kPanelA);
         QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
         QSignalSpy Profile(&Controller, &CShaderEditController::CompileProfileChanged);
         QSignalSpy Cycles(&Controller, &CShaderEditController::CompileCycleCountChanged);
@@ -208,13 +211,16 @@ private slots:
         QCOMPARE(Profile.size(), 1);
         QCOMPARE(Cycles.size(), 1);
 
+        // A panel without a result clears the views and says why.
         Controller.OnPanelChanged(kPanelB);
         QCOMPARE(Clear.size(), 1);
-        QCOMPARE(Output.size(), 1);
+        QCOMPARE(Output.size(), 2);
+        QCOMPARE(Output[1][0].toString(),
+                 QStringLiteral("Not compiled in the background; use Compile > Compile... (F7)"));
 
         Controller.OnPanelChanged(kPanelA);
-        QCOMPARE(Output.size(), 2);
-        QCOMPARE(Output[1][0].toString(), QStringLiteral("Vertex Shader: Compile succeeded.\n"));
+        QCOMPARE(Output.size(), 3);
+        QCOMPARE(Output[2][0].toString(), QStringLiteral("Vertex Shader: Compile succeeded.\n"));
         QCOMPARE(Profile.size(), 2);
         QCOMPARE(QByteArray(Profile[1][0].value<SCompileResult>().Profiles[0].Name.c_str()),
                  QByteArray("Vertex Shader"));
@@ -246,6 +252,7 @@ private slots:
     {
         CShaderEditController Controller;
         UseScriptedCompiler(Controller);
+        Controller.OnPanelChanged(kPanelB);
         QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
         QSignalSpy Cycles(&Controller, &CShaderEditController::CompileCycleCountChanged);
 

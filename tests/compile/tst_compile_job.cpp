@@ -94,6 +94,16 @@ class TestCompileJob : public QObject
     }
 
     QList<QStringList> Runs() { return LoggedArguments(m_Log); }
+    // The compiler runs without the banner reads (a run without arguments), which are kept per
+    // compiler file and so happen once per test program.
+    static QList<QStringList> CompileRunsOnly(const QList<QStringList>& Logged)
+    {
+        QList<QStringList> Compiles;
+        for (const QStringList& Run : Logged)
+            if (!Run.isEmpty())
+                Compiles.append(Run);
+        return Compiles;
+    }
 
     QStringList LeftOverFiles()
     {
@@ -367,12 +377,14 @@ private slots:
         QCOMPARE(QByteArray(Result.Profiles[0].Name.c_str()), QByteArray("FirstVertex"));
         QCOMPARE(QByteArray(Result.Profiles[1].Name.c_str()), QByteArray("Fragment"));
 
-        // Each shader is compiled with its own stage; three compile runs, each followed by a banner run.
-        const QList<QStringList> Logged = Runs();
-        QCOMPARE(Logged.size(), 6);
+        // Each shader is compiled with its own stage; the banner is read once, after the first run,
+        // and kept while the compiler's file stays the same.
+        const QList<QStringList> Logged = CompileRunsOnly(Runs());
+        QCOMPARE(Logged.size(), 3);
         QCOMPARE(Logged[0].mid(2), (QStringList{"-v", "-profile"}));
-        QCOMPARE(Logged[2].mid(2), (QStringList{"-v", "-profile"}));
-        QCOMPARE(Logged[4].mid(2), (QStringList{"-f", "-profile"}));
+        QCOMPARE(Logged[1].mid(2), (QStringList{"-v", "-profile"}));
+        QCOMPARE(Logged[2].mid(2), (QStringList{"-f", "-profile"}));
+        QVERIFY(Runs().size() - Logged.size() <= 1);
 
         // Cycle counts land on the lines of the effect file: code line 1 of the first shader is line 9,
         // of the fragment shader line 53. The failed shader adds nothing.
@@ -444,10 +456,10 @@ private slots:
             "\"" + QFile::encodeName(ScriptedCompilerPath()) + "\" <OEFShaders> -nowarn -disasm";
         const SRun Run = Compile(QString::fromLatin1(Effect), eDocOEFGLSLES, 0, CommandLine);
         const QString Base = QDir(PrivateFolder()).filePath(kPanelBase);
-        const QList<QStringList> Logged = Runs();
-        QCOMPARE(Logged.size(), 6);
+        const QList<QStringList> Logged = CompileRunsOnly(Runs());
+        QCOMPARE(Logged.size(), 3);
         QCOMPARE(Logged[0], (QStringList{Base + ".tmp", Base, "-v", "-nowarn", "-disasm"}));
-        QCOMPARE(Logged[4], (QStringList{Base + ".tmp", Base, "-f", "-nowarn", "-disasm"}));
+        QCOMPARE(Logged[2], (QStringList{Base + ".tmp", Base, "-f", "-nowarn", "-disasm"}));
         QCOMPARE(Run.Result.Profiles.size(), 2u);
         QVERIFY(!Run.Result.Profiles[1].Disassembly.empty());
         QVERIFY(!LogText(Run.Result).contains(QStringLiteral("WARNING")));
