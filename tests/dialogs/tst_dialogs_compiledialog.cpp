@@ -245,8 +245,10 @@ void TestCompileDialog::compileReachesTheViews()
         Out.write("void main()\n{\n}\n#pragma script echo from-the-dialog\n");
     }
     CShaderEditController* pController = CShaderEditController::GetInstance();
-    QSignalSpy Output(pController, &CShaderEditController::CompileOutputChanged);
     const CORVTHash PanelID(0xC0FFEEu);
+    // The views show the current tab's results; the dialog compiles the current tab's file.
+    pController->OnPanelChanged(PanelID);
+    QSignalSpy Output(pController, &CShaderEditController::CompileOutputChanged);
 
     CCompileDialog Dialog(nullptr, PanelID, eDocPlainText, File.toUtf8().constData());
     Find<QPlainTextEdit>(&Dialog, "CompOptCust_cmd")->setPlainText(m_Compiler + QStringLiteral(" %i%/%f%"));

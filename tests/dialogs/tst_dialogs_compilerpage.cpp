@@ -246,7 +246,7 @@ void TestCompilerPage::saveTakesEveryField()
         P.Page.OnSave();
     }
     QCOMPARE(Changed.count(), 1);
-    QCOMPARE(Changed.at(0).at(1).toUInt(), 251u);
+    QCOMPARE(Changed.at(0).at(1).toUInt(), unsigned(Settings::eCompilerAll));
     const Settings::SCompiler& Saved = pController->GetCompilerSettings();
     QCOMPARE(Saved.CompilerSelection, kCustomCompilerIndex);
     QCOMPARE(QString::fromUtf8(Saved.GLSLESPath.c_str()), m_Compiler);

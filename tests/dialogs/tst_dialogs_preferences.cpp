@@ -193,7 +193,7 @@ void TestPreferencesDialog::generalTabDecidesSharedFields()
     }
     // The compiler page writes every field with what it loaded, then the general tab its own.
     QCOMPARE(CompilerChanged.count(), 2);
-    QCOMPARE(CompilerChanged.at(0).at(1).toUInt(), 251u);
+    QCOMPARE(CompilerChanged.at(0).at(1).toUInt(), unsigned(Settings::eCompilerAll));
     QCOMPARE(CompilerChanged.at(1).at(1).toUInt(), 1u);
     QCOMPARE(EditorChanged.count(), 2);
     QVERIFY(!pController->GetCompilerSettings().bAutoCompile);
