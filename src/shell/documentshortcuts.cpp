@@ -18,9 +18,11 @@ CDocumentShortcuts::~CDocumentShortcuts()
         qApp->removeEventFilter(this);
 }
 
-void CDocumentShortcuts::AddAction(QAction* pAction)
+void CDocumentShortcuts::AddAction(QAction* pAction, bool bOverTextKeys)
 {
     m_Actions << QPointer<QAction>(pAction);
+    if (bOverTextKeys)
+        m_OverTextKeys << QPointer<QAction>(pAction);
 }
 
 bool CDocumentShortcuts::IsInDocument(const QWidget* pWidget) const
@@ -35,7 +37,7 @@ bool CDocumentShortcuts::IsInDocument(const QWidget* pWidget) const
     return false;
 }
 
-bool CDocumentShortcuts::IsGuardedKey(const QKeyEvent* pEvent) const
+bool CDocumentShortcuts::IsGuardedKey(const QKeyEvent* pEvent, bool bOverTextKeys) const
 {
     int iKey = pEvent->key();
     if (iKey == 0 || iKey == Qt::Key_unknown)
@@ -48,7 +50,7 @@ bool CDocumentShortcuts::IsGuardedKey(const QKeyEvent* pEvent) const
         eModifiers |= Qt::ShiftModifier;
     }
     const QKeySequence Pressed(QKeyCombination(eModifiers, Qt::Key(iKey)));
-    for (const QPointer<QAction>& pAction : m_Actions)
+    for (const QPointer<QAction>& pAction : bOverTextKeys ? m_OverTextKeys : m_Actions)
     {
         if (!pAction)
             continue;
@@ -66,9 +68,18 @@ bool CDocumentShortcuts::eventFilter(QObject* pWatched, QEvent* pEvent)
         auto* pKey = static_cast<QKeyEvent*>(pEvent);
         // Accepting the override gives the key to the focus widget as an ordinary key press; the
         // shortcut then does not fire.
-        if (IsGuardedKey(pKey) && !IsInDocument(static_cast<QWidget*>(pWatched)))
+        // An override nobody takes travels on to the parents; where the focus is decides for all.
+        const QWidget* pFocus = QApplication::focusWidget();
+        const bool bInDocument = IsInDocument(pFocus ? pFocus : static_cast<QWidget*>(pWatched));
+        if (!bInDocument && IsGuardedKey(pKey))
         {
             pKey->accept();
+            return true;
+        }
+        // Not offered to the text edit, so the shortcut fires.
+        if (bInDocument && IsGuardedKey(pKey, true))
+        {
+            pKey->ignore();
             return true;
         }
     }

@@ -29,11 +29,15 @@ public:
     explicit CDocumentShortcuts(std::function<bool(const QWidget*)> IsDocument, QObject* pParent = nullptr);
     ~CDocumentShortcuts() override;
 
-    void AddAction(QAction* pAction);
+    // bOverTextKeys: in the document, the action's key triggers the action even where the text edit
+    // has a binding of its own for it (Ctrl+K is "delete to the end of the line" in a Unix text edit,
+    // Ctrl+K is Comment Selection here). Without it the document handles its own keys.
+    void AddAction(QAction* pAction, bool bOverTextKeys = false);
     const QList<QPointer<QAction>>& Actions() const { return m_Actions; }
 
-    // Whether the key of the event would trigger a guarded action.
-    bool IsGuardedKey(const QKeyEvent* pEvent) const;
+    // Whether the key of the event would trigger a guarded action (one that takes precedence over
+    // the text edit's keys, with bOverTextKeys).
+    bool IsGuardedKey(const QKeyEvent* pEvent, bool bOverTextKeys = false) const;
     // Whether a widget with the focus lies in a document.
     bool IsInDocument(const QWidget* pWidget) const;
 
@@ -43,4 +47,5 @@ protected:
 private:
     std::function<bool(const QWidget*)> m_IsDocument;
     QList<QPointer<QAction>> m_Actions;
+    QList<QPointer<QAction>> m_OverTextKeys;
 };

@@ -52,6 +52,7 @@ int main(int argc, char* argv[])
                      Qt::DirectConnection);
     Window.show();
     OrvStartupProbe::WatchFirstPaint(&Window);
+    Window.RunStartupChecks();
     Window.ShowAboutBox(false);
     return App.exec();
 }

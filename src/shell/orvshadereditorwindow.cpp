@@ -1,6 +1,7 @@
 #include "shell/orvshadereditorwindow.h"
 
 #include "compile/dialogs/compiledialog.h"
+#include "compile/commandrunner.h"
 #include "compile/shadereditcontroller.h"
 #include "doctypes/doctypecatalogue.h"
 #include "doctypes/newshaderfiledialog.h"
@@ -10,8 +11,16 @@
 #include "highlight/shaderhighlightcontroller.h"
 #include "prefs/dialog/preferencesdialog.h"
 #include "prefs/orvpreferences.h"
+#include "prefs/settings.h"
 #include "shell/aboutbox.h"
 #include "shell/compilestatus.h"
+#include "shell/documentshortcuts.h"
+#include "shell/recoverydialog.h"
+#include "shell/recoverystore.h"
+#include "shell/recoverywriter.h"
+#include "shell/signalbridge.h"
+#include "shell/singleapplication.h"
+#include "shell/windownotice.h"
 #include "shell/feedbackdialog.h"
 #include "app/guicontroller.h"
 #include "app/recentfiles.h"
@@ -39,6 +48,8 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSessionManager>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QUrl>
@@ -141,7 +152,15 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
     m_pRecentFiles->setMenu(m_pUi->menuOpen_Recent);
 
     ConnectEditor();
+    GuardDocumentShortcuts();
+    connect(m_pEditor, &CShaderEditor::CloseAllConfirmed, this, [this]() {
+        // Close All alone is no end of the session; only the window's close stores it.
+        if (m_bClosingWindow)
+            StoreSession();
+    });
     CShaderEditController* pController = CShaderEditController::GetInstance();
+    // Folders that killed editors left in the temporary folder; live ones (also this one's) stay.
+    RemoveStaleTempFolders(pController->GetCompilerSettings().TempDirectory);
     connect(pController, &CShaderEditController::CompilerFlagsChanged, this,
             &ORVShaderEditorWindow::OnCompilerFlagsChanged);
 
@@ -160,10 +179,14 @@ ORVShaderEditorWindow::ORVShaderEditorWindow(QWidget* pParent)
 
     OnCompilerFlagsChanged(CShaderEditController::GetInstance()->GetSupportedCompilerFlags());
     CGUIController::GetInstance()->RestoreWindowState(this);
+    StartRecovery();
 }
 
 ORVShaderEditorWindow::~ORVShaderEditorWindow()
 {
+    // The writer goes before the tabs and the store it writes into.
+    delete m_pRecoveryWriter;
+    m_pRecoveryWriter = nullptr;
     delete m_pRecentFiles;
     delete m_pUi;
 }
@@ -201,8 +224,9 @@ void ORVShaderEditorWindow::ConnectResultViews(CShaderEditLogOutput* pLog, CShad
     pLog->SetCompilerSettings(pController->GetCompilerSettings());
     // Every dock shows the current document's newest result, read once by the compile job.
     connect(pController, &CShaderEditController::CompileProfileChanged, pLog, &CShaderEditLogOutput::ShowResult);
-    connect(pController, &CShaderEditController::CompileOutputNote, pLog, &CShaderEditLogOutput::ShowNote);
+    connect(pController, &CShaderEditController::CompileOutputChanged, pLog, &QPlainTextEdit::setPlainText);
     connect(pLog, &CShaderEditLogOutput::JumpToDocumentLine, this, &ORVShaderEditorWindow::OnJumpToDocumentLine);
+    connect(pLog, &CShaderEditLogOutput::JumpToLine, this, &ORVShaderEditorWindow::OnJumpToLine);
     connect(pController, &CShaderEditController::CompilerSettingsChanged, pLog,
             &CShaderEditLogOutput::OnCompilerSettingsChanged);
     connect(pController, &CShaderEditController::ClearCompileOutput, pLog, &QPlainTextEdit::clear);
@@ -382,7 +406,8 @@ void ORVShaderEditorWindow::OnJumpToLine(int iLine)
 
 void ORVShaderEditorWindow::OnJumpToDocumentLine(const CORVTHash& PanelID, int iLine)
 {
-    // The log shows the current document's result, but the line belongs to the result's own document.
+    // The log shows the current document's result, but the line belongs to the result's own
+    // document: that tab comes forward, and the JumpToLine that follows moves its cursor.
     for (int i = 0; m_pEditor && i < m_pEditor->GetTabWidget()->count(); ++i)
     {
         CShaderEditPanel* pPanel = m_pEditor->GetPanel(i);
@@ -390,7 +415,6 @@ void ORVShaderEditorWindow::OnJumpToDocumentLine(const CORVTHash& PanelID, int i
         {
             if (pPanel != m_pEditor->GetCurrentPanel())
                 m_pEditor->GetTabWidget()->setCurrentIndex(i);
-            OnJumpToLine(iLine);
             return;
         }
     }
@@ -414,7 +438,18 @@ void ORVShaderEditorWindow::OnPanelChanged(const CShaderEditPanel* pPanel)
 void ORVShaderEditorWindow::ReceiveAppMessage(QString Msg)
 {
     if (Msg != QLatin1String("raisebanana"))
-        OpenInEditor(Msg);
+    {
+        // Anyone of this user can write to the socket: a request that names no readable file is
+        // gathered into one notice instead of a modal box per request.
+        const QFileInfo File(Msg);
+        if (File.isFile() && File.isReadable())
+            OpenInEditor(Msg);
+        else
+        {
+            qCInfo(lcWindow) << "hand-off request names no readable file:" << Msg;
+            m_pHandOffNotice->Report(Msg.isEmpty() ? tr("(an empty path)") : QDir::toNativeSeparators(Msg));
+        }
+    }
     activateWindow();
     showNormal();
     raise();
@@ -672,15 +707,30 @@ void ORVShaderEditorWindow::SetLastDirectory(const QString& Folder)
     pGUI->SetGeneralSettings(General, Settings::eGeneralLastDirectory);
 }
 
-void ORVShaderEditorWindow::closeEvent(QCloseEvent* pEvent)
+void ORVShaderEditorWindow::StoreSession()
 {
     CGUIController* pGUI = CGUIController::GetInstance();
-    // The tab list is stored before the tabs are offered for saving, so a cancelled close keeps it.
     CORVTArray<CORVTString> OpenFiles;
     if (pGUI->GetGeneralSettings().bOpenLastTabs)
         m_pEditor->GetOpenFiles(OpenFiles);
     pGUI->StoreLastOpenTabs(OpenFiles);
-    if (!m_pEditor->OnCloseAllTabs())
+}
+
+void ORVShaderEditorWindow::closeEvent(QCloseEvent* pEvent)
+{
+    CGUIController* pGUI = CGUIController::GetInstance();
+    if (m_bEnding)
+    {
+        // Everything was kept already; an ending asks nothing.
+        pEvent->accept();
+        return;
+    }
+    // The session is stored once the user has confirmed and before any tab closes (CloseAllConfirmed);
+    // a cancelled close leaves the stored session and every tab as they were.
+    m_bClosingWindow = true;
+    const bool bClosed = m_pEditor->OnCloseAllTabs();
+    m_bClosingWindow = false;
+    if (!bClosed)
     {
         pEvent->ignore();
         return;
@@ -707,4 +757,140 @@ void ORVShaderEditorWindow::dropEvent(QDropEvent* pEvent)
             OpenInEditor(Path);
     }
     pEvent->acceptProposedAction();
+}
+
+void ORVShaderEditorWindow::GuardDocumentShortcuts()
+{
+    // Only the edit panels take these keys; elsewhere the key does what the focused widget does
+    // with it (Tab moves on in the find bar, Del and Ctrl+A act on a read-only view's own text).
+    m_pDocumentShortcuts = new CDocumentShortcuts(
+        [](const QWidget* pWidget) { return qobject_cast<const CShaderEditPanel*>(pWidget) != nullptr; }, this);
+    Ui::ORVShaderEditorWindow& Ui = *m_pUi;
+    for (QAction* pAction : {Ui.actionDelete, Ui.actionOutdent_Selection, Ui.actionIndent_Selection,
+                             Ui.actionComment_Selection, Ui.actionUncomment_Selection, Ui.actionSelect_All,
+                             Ui.actionUndo, Ui.actionRedo, Ui.actionCut, Ui.actionPaste})
+        m_pDocumentShortcuts->AddAction(pAction);
+    // A Unix text edit binds Ctrl+K and Ctrl+U to deleting parts of the line; in a document they
+    // comment and uncomment, as the menu says.
+    m_pDocumentShortcuts->AddAction(Ui.actionComment_Selection, true);
+    m_pDocumentShortcuts->AddAction(Ui.actionUncomment_Selection, true);
+}
+
+void ORVShaderEditorWindow::StartRecovery()
+{
+    m_pHandOffNotice = new CWindowNotice(this, QStringLiteral("HandOffNotice"),
+                                         tr("%n file(s) that other starts of the editor handed over could not be "
+                                            "opened: they do not exist or are no readable files."));
+    m_pStartupNotice =
+        new CWindowNotice(this, QStringLiteral("StartupNotice"), tr("ORVShaderEditor started with a problem."));
+    m_pRecoveryNotice = new CWindowNotice(this, QStringLiteral("RecoveryNotice"),
+                                          tr("Copies of unsaved documents could not be written, so a crash now would "
+                                             "lose their changes. Save your documents."));
+
+    m_pRecoveryStore = std::make_unique<CRecoveryStore>();
+    if (m_pRecoveryStore->Open(m_RecoveryError))
+    {
+        m_pRecoveryWriter = new CRecoveryWriter(m_pEditor, m_pRecoveryStore.get(), this);
+        connect(m_pRecoveryWriter, &CRecoveryWriter::WriteFailed, m_pRecoveryNotice, &CWindowNotice::Report);
+    }
+    else
+        qCWarning(lcWindow) << "no recovery copies:" << m_RecoveryError;
+
+    // Logout, shutdown and kill end the editor through the event loop, never in the middle of an edit.
+    m_pSignals = new CSignalBridge(CSignalBridge::TerminationSignals(), this);
+    connect(m_pSignals, &CSignalBridge::Received, this, &ORVShaderEditorWindow::OnEndRequested);
+    if (auto* pApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    {
+        connect(pApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { OnEndRequested(0); });
+        connect(pApp, &QGuiApplication::saveStateRequest, this, [this](QSessionManager&) {
+            QString Error;
+            if (m_pRecoveryWriter && !m_pRecoveryWriter->Flush(Error))
+                m_pRecoveryNotice->Report(Error);
+        });
+    }
+}
+
+void ORVShaderEditorWindow::RunStartupChecks()
+{
+    const QString SettingsNotice = Settings::TakeStartupNotice();
+    if (!SettingsNotice.isEmpty())
+        m_pStartupNotice->Report(SettingsNotice);
+    if (auto* pApp = qobject_cast<CSingleApplication*>(QCoreApplication::instance()))
+        if (!pApp->GuardUnavailableReason().isEmpty())
+            m_pStartupNotice->Report(tr("Another start of the editor opens a second window instead of handing its "
+                                        "file to this one: %1.")
+                                         .arg(pApp->GuardUnavailableReason()));
+    if (!m_RecoveryError.isEmpty())
+        m_pStartupNotice->Report(tr("Unsaved changes cannot be kept for recovery: %1.").arg(m_RecoveryError));
+    OfferRecovery();
+}
+
+void ORVShaderEditorWindow::OfferRecovery()
+{
+    if (!m_pRecoveryWriter || m_bEnding)
+        return;
+    const QList<SRecoveredDocument> Documents = m_pRecoveryStore->ClaimOrphans();
+    if (Documents.isEmpty())
+        return;
+    CRecoveryDialog Dialog(Documents, this);
+    Dialog.exec();
+    if (m_bEnding)
+    {
+        m_pRecoveryStore->ReleaseOrphans();
+        return;
+    }
+    switch (Dialog.Choice())
+    {
+    case CRecoveryDialog::eRestore:
+    {
+        const int iRestored = m_pRecoveryWriter->Restore(Documents);
+        qCInfo(lcWindow).noquote() << QStringLiteral("restored %1 document(s)").arg(iRestored);
+        // The old copies go only once the restored documents have copies of their own.
+        QString Error;
+        if (m_pRecoveryWriter->Flush(Error))
+            m_pRecoveryStore->DiscardOrphans();
+        else
+            m_pRecoveryStore->ReleaseOrphans();
+        break;
+    }
+    case CRecoveryDialog::eDiscard:
+        m_pRecoveryStore->DiscardOrphans();
+        qCInfo(lcWindow) << "recovery copies discarded";
+        break;
+    case CRecoveryDialog::eLater:
+        m_pRecoveryStore->ReleaseOrphans();
+        break;
+    }
+}
+
+void ORVShaderEditorWindow::OnEndRequested(int iSignal)
+{
+    qCInfo(lcWindow) << "asked to end"
+                     << (iSignal ? QStringLiteral("by signal %1").arg(iSignal)
+                                 : QStringLiteral("by the session manager"));
+    EndWithoutPrompts();
+}
+
+void ORVShaderEditorWindow::EndWithoutPrompts()
+{
+    if (m_bEnding)
+        return;
+    m_bEnding = true;
+    if (m_pRecoveryWriter)
+    {
+        QString Error;
+        if (!m_pRecoveryWriter->Flush(Error))
+            qCWarning(lcWindow) << "recovery copies not written at the end:" << Error;
+        // The tabs that go with the window keep their copies for the next start.
+        m_pRecoveryWriter->Freeze();
+    }
+    StoreSession();
+    CGUIController::GetInstance()->SaveWindowState(this);
+    // A modal dialog runs a loop of its own, and code after it may start another: the timer ends
+    // each loop that runs from now on, the application's last. The compilers stop and the temporary
+    // folder goes as the controllers are taken down after the loop.
+    auto* pQuit = new QTimer(QCoreApplication::instance());
+    connect(pQuit, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+    pQuit->start(0);
+    QCoreApplication::exit(0);
 }

@@ -20,6 +20,11 @@
 
 class CCompileStatusTracker;
 class CDocTypeCatalogue;
+class CDocumentShortcuts;
+class CRecoveryStore;
+class CRecoveryWriter;
+class CSignalBridge;
+class CWindowNotice;
 class CFindReplace;
 class CShaderEditPanel;
 class CShaderEditor;
@@ -50,6 +55,18 @@ public:
 
     // Shows the about box: always from the Help menu, at start-up only while its preference is on.
     void ShowAboutBox(bool bFromMenu);
+    // Once the window is shown at start-up: tells what went wrong while starting (damaged settings,
+    // no single-instance guard, no recovery folder) without stopping the window, then offers the
+    // unsaved documents an earlier editor left behind.
+    void RunStartupChecks();
+    // Ends the editor now without asking anything: unsaved documents stay as recovery copies, the
+    // session and the layout are stored, every event loop (also a modal dialog's) ends with 0.
+    // Termination signals and the session manager's quit request come here.
+    void EndWithoutPrompts();
+    // Offers the copies left by editors that ended without saving; nothing when there are none.
+    void OfferRecovery();
+    CRecoveryWriter* GetRecoveryWriter() const { return m_pRecoveryWriter; }
+    CRecoveryStore* GetRecoveryStore() const { return m_pRecoveryStore.get(); }
 
     // IShaderEditorDelegate: what the editor asks of its host. Paths are local 8-bit text with
     // native separators.
@@ -89,6 +106,7 @@ private slots:
     void OnCheckForUpdates();
     // Moves the current document's cursor to a line named by the compile log.
     void OnJumpToLine(int iLine);
+    void OnEndRequested(int iSignal);
     void OnJumpToDocumentLine(const CORVTHash& PanelID, int iLine);
 
 protected:
@@ -124,6 +142,11 @@ private:
     void WriteManualLocation(const QString& Path);
     bool ReadShowSplash() const;
     void WriteShowSplash(bool bShow);
+    // The document commands that take their keys only while the focus is in a document.
+    void GuardDocumentShortcuts();
+    void StartRecovery();
+    // Stores the tab list as the session (an empty one when sessions are off).
+    void StoreSession();
     Ui::ORVShaderEditorWindow* m_pUi = nullptr;
     QDockWidget* m_pASMDock = nullptr;
     CFindReplace* m_pFindBar = nullptr;
@@ -133,4 +156,15 @@ private:
     QLabel* m_pColLabel = nullptr;
     CCompileStatusTracker* m_pCompileStatus = nullptr;
     CRecentFiles* m_pRecentFiles = nullptr;
+    CDocumentShortcuts* m_pDocumentShortcuts = nullptr;
+    std::unique_ptr<CRecoveryStore> m_pRecoveryStore;
+    CRecoveryWriter* m_pRecoveryWriter = nullptr;
+    CSignalBridge* m_pSignals = nullptr;
+    // One non-modal notice each for hand-off requests that name no file and for start-up troubles.
+    CWindowNotice* m_pHandOffNotice = nullptr;
+    CWindowNotice* m_pStartupNotice = nullptr;
+    CWindowNotice* m_pRecoveryNotice = nullptr;
+    QString m_RecoveryError;
+    bool m_bEnding = false;
+    bool m_bClosingWindow = false;
 };

@@ -30,8 +30,16 @@ bool CRecoveryWriter::IsPending() const
     return m_pTimer->isActive();
 }
 
+void CRecoveryWriter::Freeze()
+{
+    m_bFrozen = true;
+    m_pTimer->stop();
+}
+
 void CRecoveryWriter::Schedule()
 {
+    if (m_bFrozen)
+        return;
     // Not restarted by further changes: a copy is at most DelayMs old while typing goes on.
     if (!m_pTimer->isActive())
         m_pTimer->start();
@@ -56,7 +64,7 @@ void CRecoveryWriter::Track()
 void CRecoveryWriter::Forget(QObject* pPanel)
 {
     const auto Found = m_Tracked.find(pPanel);
-    if (Found == m_Tracked.end())
+    if (Found == m_Tracked.end() || m_bFrozen)
         return;
     if (Found->iRevision >= 0)
         m_pStore->Remove(Found->Id);
@@ -73,6 +81,8 @@ void CRecoveryWriter::OnRound()
 bool CRecoveryWriter::Flush(QString& Error)
 {
     m_pTimer->stop();
+    if (m_bFrozen)
+        return true;
     Track();
     bool bAllWritten = true;
     QTabWidget* pTabs = m_pEditor->GetTabWidget();

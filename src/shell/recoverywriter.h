@@ -31,6 +31,9 @@ public:
     // Writes and removes copies now. False when a copy could not be written (Error says why).
     bool Flush(QString& Error);
     bool IsPending() const;
+    // From now on nothing is written or removed: the editor ends with its copies in place, and the
+    // tabs that go with the window must not take their copies with them.
+    void Freeze();
 
     // Opens each document in a tab of its own (an open file's tab takes the recovered text as one
     // undoable change), marked modified, with its type and cursor; then writes their copies into
@@ -58,4 +61,5 @@ private:
     QTimer* m_pTimer;
     QHash<QObject*, STracked> m_Tracked;
     int m_iNextId = 1;
+    bool m_bFrozen = false;
 };

@@ -40,7 +40,11 @@ QList<int> CSignalBridge::TerminationSignals()
 
 CSignalBridge::CSignalBridge(const QList<int>& Signals, QObject* pParent) : QObject(pParent)
 {
-    Q_ASSERT_X(g_Pipe[0] < 0, "CSignalBridge", "only one bridge at a time");
+    if (g_Pipe[0] >= 0)
+    {
+        qCWarning(lcSignals) << "the signals are caught by another bridge already";
+        return;
+    }
     if (::pipe2(g_Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
     {
         qCWarning(lcSignals) << "no pipe for signals:" << std::strerror(errno);
@@ -70,6 +74,8 @@ CSignalBridge::CSignalBridge(const QList<int>& Signals, QObject* pParent) : QObj
 
 CSignalBridge::~CSignalBridge()
 {
+    if (!m_pNotifier)
+        return;
     for (int iSignal : std::as_const(m_Signals))
     {
         const auto Found = g_Previous.find(iSignal);

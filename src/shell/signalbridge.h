@@ -4,7 +4,8 @@
 // A signal handler may do almost nothing, so the handler only writes the signal's number into a
 // pipe; a socket notifier on the pipe's other end reads it on the GUI thread and emits Received,
 // where the editor can write its recovery copies and its session and end in order. Only one bridge
-// exists at a time; it restores the signals' previous handling when it goes.
+// is active at a time (a second one stays inactive); it restores the signals' previous handling
+// when it goes.
 
 #include <QList>
 #include <QObject>

@@ -1009,12 +1009,24 @@ private slots:
         QCOMPARE(m_pWindow->GetEditor()->GetCurrentPanel()->textCursor().blockNumber(), 3);
     }
 
-    void closeStoresTheSessionEvenWhenCancelled()
+    void cancelledCloseKeepsEveryTabAndTheStoredSession()
     {
         CGUIController* pGUI = CGUIController::GetInstance();
         Settings::SGeneral General = pGUI->GetGeneralSettings();
         General.bOpenLastTabs = true;
         pGUI->SetGeneralSettings(General, Settings::eGeneralOpenLastTabs);
+        // The session of an earlier run.
+        CORVTArray<CORVTString> Earlier;
+        Earlier.Append(CORVTString(QFile::encodeName(Fixture("plain.fsh")).constData()));
+        pGUI->StoreLastOpenTabs(Earlier);
+        auto StoredNames = [pGUI]() {
+            CORVTArray<CORVTString> Stored;
+            pGUI->LoadLastOpenTabs(Stored);
+            QStringList Names;
+            for (uint32_t i = 0; i < Stored.size(); ++i)
+                Names << QString::fromLocal8Bit(Stored[i].c_str());
+            return Names;
+        };
 
         CShaderEditor* pEditor = m_pWindow->GetEditor();
         QVERIFY(pEditor->OnOpenFile(Fixture("handoff.vsh")));
@@ -1022,36 +1034,134 @@ private slots:
         QVERIFY(pEditor->OnOpenFile(Fixture("pixel.ps")));
         pEditor->GetCurrentPanel()->insertPlainText(QStringLiteral("// edited\n"));
 
-        int iPrompts = 0;
+        int iQuestions = 0;
         WhenModal(this, [&](QWidget* pModal) {
-            ++iPrompts;
-            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
-                pBox->button(QMessageBox::Cancel)->click();
-            if (pModal->isVisible())
-                QMetaObject::invokeMethod(pModal, "reject");
+            ++iQuestions;
+            QMetaObject::invokeMethod(pModal, "reject");
         });
         QVERIFY(!m_pWindow->close());
-        QCOMPARE(iPrompts, 1);
-        QVERIFY(Tabs()->count() >= 1);
+        QCOMPARE(iQuestions, 1);
+        // Nothing closed before the question, and nothing was stored.
+        QCOMPARE(Tabs()->count(), 3);
+        QVERIFY(pEditor->GetPanel(2)->IsModified());
+        QCOMPARE(StoredNames(), QStringList{Fixture("plain.fsh")});
 
-        CORVTArray<CORVTString> Stored;
-        pGUI->LoadLastOpenTabs(Stored);
-        QStringList Names;
-        for (uint32_t i = 0; i < Stored.size(); ++i)
-            Names << QString::fromLocal8Bit(Stored[i].c_str());
-        QCOMPARE(Names, (QStringList{Fixture("handoff.vsh"), Fixture("pixel.ps")}));
+        // Close All is no end of the session either.
+        WhenModal(this, [&](QWidget* pModal) { QMetaObject::invokeMethod(pModal, "done", Q_ARG(int, 3)); });
+        Action("actionClose_All")->trigger();
+        QTRY_COMPARE(Tabs()->count(), 0);
+        QCOMPARE(StoredNames(), QStringList{Fixture("plain.fsh")});
 
-        // Discarding lets the window close.
-        WhenModal(this, [&](QWidget* pModal) {
-            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
-                pBox->button(QMessageBox::Discard)->click();
-            if (pModal->isVisible())
-                QMetaObject::invokeMethod(pModal, "reject");
-        });
+        // A confirmed close stores the tabs it is about to close.
+        QVERIFY(pEditor->OnOpenFile(Fixture("handoff.vsh")));
+        QVERIFY(pEditor->OnOpenFile(Fixture("pixel.ps")));
+        pEditor->GetCurrentPanel()->insertPlainText(QStringLiteral("// edited\n"));
+        WhenModal(this, [&](QWidget* pModal) { QMetaObject::invokeMethod(pModal, "done", Q_ARG(int, 3)); });
         QVERIFY(m_pWindow->close());
+        QCOMPARE(StoredNames(), (QStringList{Fixture("handoff.vsh"), Fixture("pixel.ps")}));
 
         General.bOpenLastTabs = false;
         pGUI->SetGeneralSettings(General, Settings::eGeneralOpenLastTabs);
+    }
+
+    void documentKeysActOnlyInTheDocument_data()
+    {
+        QTest::addColumn<QString>("focus"); // object name of the widget with the focus
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Del in the Output dock") << "log" << int(Qt::Key_Delete) << 0;
+        QTest::newRow("Ctrl+A in the Output dock") << "log" << int(Qt::Key_A) << int(Qt::ControlModifier);
+        QTest::newRow("Tab in the find box") << "FindTextbox" << int(Qt::Key_Tab) << 0;
+        QTest::newRow("Shift+Tab in the find box") << "FindTextbox" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+K in the find box") << "FindTextbox" << int(Qt::Key_K) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+U in the replace box") << "ReplaceTextbox" << int(Qt::Key_U) << int(Qt::ControlModifier);
+    }
+    void documentKeysActOnlyInTheDocument()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        m_pWindow->show();
+        QApplication::setActiveWindow(m_pWindow.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_pWindow.get()));
+        QVERIFY(m_pWindow->GetEditor()->OnOpenFile(Fixture("handoff.vsh")));
+        CShaderEditPanel* pPanel = m_pWindow->GetEditor()->GetCurrentPanel();
+        const QString Original = pPanel->toPlainText();
+        pPanel->selectAll();
+        auto* pLog = m_pWindow->findChild<CShaderEditLogOutput*>();
+        pLog->setPlainText(QStringLiteral("ERROR: 0:1: 'x' : undeclared identifier"));
+        if (focus != QLatin1String("log"))
+            Action("actionReplace")->trigger();
+        QWidget* pFocus =
+            focus == QLatin1String("log") ? static_cast<QWidget*>(pLog) : m_pWindow->findChild<QLineEdit*>(focus);
+        QVERIFY(pFocus && pFocus->isVisible());
+        pFocus->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(pFocus->hasFocus());
+
+        QTest::keyClick(pFocus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(pPanel->toPlainText(), Original);
+        QVERIFY(!pPanel->IsModified());
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            QVERIFY(!pFocus->hasFocus()); // the focus moved on
+        if (key == Qt::Key_A)
+            QCOMPARE(pLog->textCursor().selectedText(), pLog->toPlainText());
+        // The keys are the same as before for menus and tool-tips.
+        QCOMPARE(Action("actionDelete")->shortcut(), QKeySequence(QStringLiteral("Del")));
+        QCOMPARE(Action("actionOutdent_Selection")->shortcut(), QKeySequence(Qt::Key_Tab));
+        QCOMPARE(Action("actionComment_Selection")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+    }
+
+    void documentKeysAndMenuEntriesStillEditTheDocument()
+    {
+        m_pWindow->show();
+        QApplication::setActiveWindow(m_pWindow.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_pWindow.get()));
+        QVERIFY(m_pWindow->GetEditor()->OnOpenFile(Fixture("handoff.vsh")));
+        CShaderEditPanel* pPanel = m_pWindow->GetEditor()->GetCurrentPanel();
+        pPanel->setFocus();
+        QTRY_VERIFY(pPanel->hasFocus());
+        // Two whole lines selected: Ctrl+K comments each.
+        QTextCursor Selection(pPanel->document());
+        Selection.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+        pPanel->setTextCursor(Selection);
+        QSignalSpy Comments(Action("actionComment_Selection"), &QAction::triggered);
+        QTest::keyClick(pPanel, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(Comments.count(), 1);
+        QVERIFY2(pPanel->toPlainText().startsWith(QStringLiteral("//")), qPrintable(pPanel->toPlainText()));
+        QVERIFY(pPanel->IsModified());
+
+        // From the menu, with the focus elsewhere, the entry acts on the current document.
+        const QString Commented = pPanel->toPlainText();
+        auto* pLog = m_pWindow->findChild<CShaderEditLogOutput*>();
+        pLog->setFocus();
+        QTRY_VERIFY(pLog->hasFocus());
+        Action("actionUncomment_Selection")->trigger();
+        QVERIFY(pPanel->toPlainText() != Commented);
+        // Window commands keep their keys everywhere.
+        QTest::keyClick(pLog, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(m_pWindow->findChild<CFindReplace*>()->isVisible());
+    }
+
+    void burstOfBadHandOffsShowsOneNotice()
+    {
+        m_pWindow->show();
+        const QString Missing = QDir::temp().filePath(QStringLiteral("no such shader %1.frag"));
+        const QString Folder = QFileInfo(Fixture("handoff.vsh")).absolutePath();
+        for (int i = 0; i < 1000; ++i)
+            m_pWindow->ReceiveAppMessage(Missing.arg(i));
+        m_pWindow->ReceiveAppMessage(Folder);
+        // No modal box stacked up, nothing was opened, and one notice counts them all.
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(Tabs()->count(), 0);
+        const QList<QMessageBox*> Boxes = m_pWindow->findChildren<QMessageBox*>();
+        QCOMPARE(Boxes.size(), 1);
+        QCOMPARE(Boxes.first()->objectName(), QStringLiteral("HandOffNotice"));
+        QVERIFY(Boxes.first()->isVisible());
+        QVERIFY2(Boxes.first()->text().startsWith(QStringLiteral("1001 ")), qPrintable(Boxes.first()->text()));
+        QVERIFY(Boxes.first()->informativeText().contains(Folder));
+        // A good request after them still opens its file.
+        m_pWindow->ReceiveAppMessage(Fixture("handoff.vsh"));
+        QCOMPARE(Tabs()->count(), 1);
     }
 
     void closeWithoutSessionRemovesTheStoredTabs()
