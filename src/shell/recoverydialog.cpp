@@ -36,8 +36,10 @@ CRecoveryDialog::CRecoveryDialog(const QList<SRecoveredDocument>& Documents, QWi
     pIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     pIcon->setAlignment(Qt::AlignTop);
     auto* pText = new QLabel(
-        tr("ORVShaderEditor ended without saving changes to %n document(s). Their last state was kept.", nullptr,
-           int(Documents.size())) +
+        (Documents.size() == 1
+             ? tr("ORVShaderEditor ended without saving changes to 1 document. Its last state was kept.")
+             : tr("ORVShaderEditor ended without saving changes to %1 documents. Their last state was kept.")
+                   .arg(Documents.size())) +
             QStringLiteral("<br><br>") +
             tr("<b>Restore</b> opens them as modified documents; nothing is written to their files until you save. "
                "<b>Discard</b> throws the kept changes away."),
