@@ -247,10 +247,11 @@ void CShaderEditController::OnPanelCompiled(const CORVTHash& PanelID, unsigned i
         return;
     SCompileResult& Stored = m_LastResults[PanelID];
     Stored = Results;
+    // The whole result goes first, so the log view holds the lines the job read when the text arrives.
     if (m_bHasCurrentPanel && PanelID == m_CurrentPanel)
     {
-        emit CompileOutputChanged(DecodeCompilerText(Stored.Output));
         emit CompileProfileChanged(Stored);
+        emit CompileOutputChanged(DecodeCompilerText(Stored.Output));
     }
     emit ResultDelivered(PanelID, Stored);
     emit CompileCycleCountChanged(PanelID, Stored.LineCycles);
@@ -303,15 +304,13 @@ void CShaderEditController::ShowCurrentPanel()
         if (m_bHasCurrentPanel)
         {
             const auto Type = m_PanelTypes.find(m_CurrentPanel);
-            const QString Note = NoResultText(Type != m_PanelTypes.end() ? Type->second : eDocPlainText);
-            emit CompileOutputChanged(Note);
-            emit CompileOutputNote(Note);
+            emit CompileOutputChanged(NoResultText(Type != m_PanelTypes.end() ? Type->second : eDocPlainText));
         }
         return;
     }
     const SCompileResult& Stored = Found->second;
-    emit CompileOutputChanged(DecodeCompilerText(Stored.Output));
     emit CompileProfileChanged(Stored);
+    emit CompileOutputChanged(DecodeCompilerText(Stored.Output));
 }
 
 void CShaderEditController::OnEditorStateChanged(int iState)

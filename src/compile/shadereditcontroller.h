@@ -104,8 +104,6 @@ signals:
     void ResultDelivered(const CORVTHash& PanelID, const SCompileResult& Result);
     void PanelClosed(const CORVTHash& PanelID);
     void CurrentPanelChanged(const CORVTHash& PanelID);
-    // The current panel has no result; the line says why (NoResultText).
-    void CompileOutputNote(const QString& Text);
 
 public slots:
     void SetCompilerSettings(Settings::SCompiler settings, unsigned int uiSettingMask);

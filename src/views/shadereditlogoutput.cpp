@@ -56,26 +56,6 @@ void CShaderEditLogOutput::ShowResult(const SCompileResult& Result)
     m_Diagnostics = Result.Diagnostics;
     m_PanelID = Result.PanelID;
     m_bHasResult = true;
-    QString Text;
-    qsizetype iSize = 0;
-    for (const SCompileLogLine& Line : m_Lines)
-        iSize += Line.Text.size() + 1;
-    Text.reserve(iSize);
-    for (qsizetype i = 0; i < m_Lines.size(); ++i)
-    {
-        if (i > 0)
-            Text += QLatin1Char('\n');
-        Text += m_Lines[i].Text;
-    }
-    setPlainText(Text);
-}
-
-void CShaderEditLogOutput::ShowNote(const QString& Text)
-{
-    m_bHasResult = true;
-    m_Lines = {SCompileLogLine{Text, eSeverityNone, -1}};
-    m_Diagnostics.clear();
-    setPlainText(Text);
 }
 
 void CShaderEditLogOutput::mouseDoubleClickEvent(QMouseEvent* pEvent)
@@ -91,7 +71,8 @@ void CShaderEditLogOutput::mouseDoubleClickEvent(QMouseEvent* pEvent)
     // Only lines of the document itself can be jumped to here; an included file's are its own.
     if (!pDiagnostic || !pDiagnostic->File.IsDocument())
         return;
-    emit JumpToLine(pDiagnostic->iLine);
+    // The result's own document is brought forward first; the jump then goes to its line.
     if (m_bHasResult && pDiagnostic != &Read)
         emit JumpToDocumentLine(m_PanelID, pDiagnostic->iLine);
+    emit JumpToLine(pDiagnostic->iLine);
 }

@@ -4,9 +4,9 @@
 // ("ERROR: 0:43: syntax error") announces the document line it names through JumpToLine, and
 // with the document the result belongs to through JumpToDocumentLine.
 //
-// Fed by the compile controller: CompileProfileChanged(SCompileResult) -> ShowResult, whose log
-// lines and diagnostics the compile job read (nothing here reads the log text again),
-// CompileOutputNote(QString) -> ShowNote, ClearCompileOutput() -> clear,
+// Fed by the compile controller: CompileProfileChanged(SCompileResult) -> ShowResult, which keeps
+// the log lines and diagnostics the compile job read (nothing here reads the log text again), then
+// CompileOutputChanged(QString) -> setPlainText, ClearCompileOutput() -> clear,
 // CompilerSettingsChanged(Settings::SCompiler, uint) -> OnCompilerSettingsChanged (plus
 // SetCompilerSettings once with the current settings). A text set with setPlainText alone is read
 // by the compile subsystem's log reader when it is coloured or double-clicked.
@@ -39,9 +39,8 @@ public:
 
 public slots:
     void OnCompilerSettingsChanged(const Settings::SCompiler& settings, unsigned int uiSettingMask);
+    // Keeps the structure of the result whose log text follows through setPlainText.
     void ShowResult(const SCompileResult& Result);
-    // A line of the editor's own (why there is no result), drawn without colour.
-    void ShowNote(const QString& Text);
 
 signals:
     // The line of the shown document that a double-clicked error or warning line refers to.

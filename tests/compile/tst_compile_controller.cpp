@@ -13,6 +13,7 @@
 
 #include "compile/compiler.h"
 #include "compile/compilercatalogue.h"
+#include "compile/compileworker.h"
 #include "compile/shadereditcontroller.h"
 #include "compiletestsupport.h"
 
@@ -281,6 +282,124 @@ private slots:
         Controller.OnCompileFile(kPanelB, Eight(Empty), CORVTString(CommandLine.constData()), eDocGLSLESFragment);
         QCOMPARE(Controller.GetRegisteredJobCount(), 0);
         QCOMPARE(CCompiler::LiveJobCount(), 0);
+    }
+
+    // The docks show the current tab's newest result: a result for another tab reaches that tab
+    // (its gutter and marks) and waits there until the tab is shown.
+    void resultsBelongToTheirPanel()
+    {
+        CShaderEditController Controller;
+        UseScriptedCompiler(Controller);
+        Controller.OnPanelTypeChanged(kPanelA, eDocGLSLESFragment);
+        Controller.OnPanelTypeChanged(kPanelB, eDocOpenCLKernel);
+        Controller.OnPanelChanged(kPanelA);
+        QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
+        QSignalSpy Profile(&Controller, &CShaderEditController::CompileProfileChanged);
+        QSignalSpy Delivered(&Controller, &CShaderEditController::ResultDelivered);
+
+        Controller.OnCompilePanel(kPanelA, QStringLiteral("#pragma script sleep 400\n#pragma script error 1 slow\n"),
+                                  eDocGLSLESFragment, eCompileInvocationBackground);
+        // The user switches to the other tab while the first tab's compile runs.
+        Controller.OnPanelChanged(kPanelB);
+        QCOMPARE(Output.size(), 1);
+        QCOMPARE(Output[0][0].toString(), QStringLiteral("Not compiled yet"));
+        QVERIFY(Delivered.wait(10000));
+        QCOMPARE(Delivered[0][0].value<CORVTHash>(), kPanelA);
+        QCOMPARE(Delivered[0][1].value<SCompileResult>().ErrorCount(), 1);
+        // Nothing of it reached the docks.
+        QCOMPARE(Output.size(), 1);
+        QCOMPARE(Profile.size(), 0);
+
+        Controller.OnPanelChanged(kPanelA);
+        QCOMPARE(Output.size(), 2);
+        QVERIFY(Output[1][0].toString().contains(QStringLiteral("ERROR: 0:1: slow")));
+        QCOMPARE(Profile.size(), 1);
+        QCOMPARE(Profile[0][0].value<SCompileResult>().PanelID, kPanelA);
+    }
+
+    // A result whose request is no longer registered (cancelled, superseded, or never made) is
+    // dropped: not shown, not stored, not announced.
+    void resultOfACancelledRequestIsDropped()
+    {
+        CShaderEditController Controller;
+        UseScriptedCompiler(Controller);
+        Controller.OnPanelChanged(kPanelA);
+        QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
+        QSignalSpy Delivered(&Controller, &CShaderEditController::ResultDelivered);
+        QSignalSpy Cycles(&Controller, &CShaderEditController::CompileCycleCountChanged);
+
+        // A result arriving for a key that was cancelled in the meantime.
+        Controller.OnCompilePanel(kPanelA, QStringLiteral("#pragma script sleep 300\n"), eDocGLSLESFragment,
+                                  eCompileInvocationBackground);
+        Controller.OnCancelCompile(kPanelA);
+        SCompileResult Late;
+        Late.Output = CORVTString("Fragment Shader: Compile succeeded.\n");
+        Controller.OnPanelCompiled(kPanelA, 0, Late);
+        Controller.OnPanelCompiled(kPanelA, 12345, Late);
+        QTRY_COMPARE(CCompiler::LiveJobCount(), 0);
+        QCOMPARE(Output.size(), 0);
+        QCOMPARE(Delivered.size(), 0);
+        QCOMPARE(Cycles.size(), 0);
+        SCompileResult Stored;
+        QVERIFY(!Controller.GetLastResult(kPanelA, Stored));
+    }
+
+    // Closing tabs prunes everything kept for them, also with their compiles still running.
+    void closedPanelsLeaveNothing()
+    {
+        CShaderEditController Controller;
+        UseScriptedCompiler(Controller);
+        QSignalSpy Delivered(&Controller, &CShaderEditController::ResultDelivered);
+        const int iPanels = 200;
+        for (int i = 0; i < iPanels; ++i)
+        {
+            const CORVTHash Panel(uint32_t(50000 + i));
+            Controller.OnPanelTypeChanged(Panel, eDocGLSLESFragment);
+            Controller.OnPanelEncodingChanged(Panel, eShaderTextUtf8);
+            Controller.OnPanelChanged(Panel);
+            Controller.OnCompilePanel(Panel, QStringLiteral("void main() {}\n"), eDocGLSLESFragment,
+                                      eCompileInvocationBackground);
+        }
+        // Some have their results, the rest are still queued when their tabs close.
+        QVERIFY(Delivered.wait(10000));
+        QCOMPARE(Controller.GetKeptPanelCount(), iPanels);
+        for (int i = 0; i < iPanels; ++i)
+            Controller.OnPanelClosed(CORVTHash(uint32_t(50000 + i)));
+        QCOMPARE(Controller.GetKeptPanelCount(), 0);
+        QCOMPARE(Controller.GetRegisteredJobCount(), 0);
+        QTRY_COMPARE(Controller.GetWorker()->GetPendingCount(), 0);
+        const int iDelivered = int(Delivered.size());
+        QTest::qWait(0);
+        QCOMPARE(int(Delivered.size()), iDelivered);
+        QCOMPARE(Controller.GetKeptPanelCount(), 0);
+    }
+
+    // A compile from the compile dialog runs in its own lane under the time limit: a compiler that
+    // never ends is stopped with a line saying so, and another tab's background result is not held up.
+    void dialogCompileHasItsOwnLaneAndLimit()
+    {
+        CShaderEditController Controller;
+        UseScriptedCompiler(Controller);
+        Settings::SCompiler Limits = Controller.GetCompilerSettings();
+        Limits.TimeLimitSeconds = 2;
+        Controller.SetCompilerSettings(Limits, Settings::eCompilerTimeLimit);
+        QSignalSpy Delivered(&Controller, &CShaderEditController::ResultDelivered);
+
+        const QString Source = m_Work.filePath(QStringLiteral("endless.fsh"));
+        QVERIFY(TestFiles::WriteBytes(Source, "#pragma script hang\n"));
+        const QByteArray CommandLine =
+            "\"" + QFile::encodeName(ScriptedCompilerPath()) + "\" \"" + QFile::encodeName(Source) + "\" -f";
+        Controller.OnCompileFile(kPanelB, Eight(Source), CORVTString(CommandLine.constData()), eDocGLSLESFragment);
+        Controller.OnCompilePanel(kPanelA, QStringLiteral("void main() {}\n"), eDocGLSLESFragment,
+                                  eCompileInvocationBackground);
+
+        QVERIFY(Delivered.wait(10000));
+        QCOMPARE(Delivered[0][0].value<CORVTHash>(), kPanelA);
+        QTRY_COMPARE_WITH_TIMEOUT(Delivered.size(), 2, 20000);
+        QCOMPARE(Delivered[1][0].value<CORVTHash>(), kPanelB);
+        const SCompileResult Stopped = Delivered[1][1].value<SCompileResult>();
+        QVERIFY2(QByteArray(Stopped.Output.c_str()).startsWith("Compile stopped after 2 s\n"), Stopped.Output.c_str());
+        QTRY_COMPARE(CCompiler::LiveJobCount(), 0);
     }
 
     void exitLeavesNothingBehind()

@@ -342,9 +342,11 @@ private slots:
                 });
         const uint32_t uiId = m_pPanel->GetPanelID();
 
+        // Typing cancels the running compile at once and compiles once the typing pauses.
         QTest::keyClick(m_pPanel, Qt::Key_X);
-        QCOMPARE(Events, QStringList({QStringLiteral("cancel %1").arg(uiId),
-                                      QStringLiteral("compile %1 xvoid main(){} 2 1").arg(uiId)}));
+        QCOMPARE(Events, QStringList({QStringLiteral("cancel %1").arg(uiId)}));
+        QTRY_COMPARE(Events, QStringList({QStringLiteral("cancel %1").arg(uiId), QStringLiteral("cancel %1").arg(uiId),
+                                          QStringLiteral("compile %1 xvoid main(){} 2 1").arg(uiId)}));
 
         Events.clear();
         m_pPanel->SetContents("void main(){ }"); // a loaded text compiles with its full content

@@ -14,6 +14,7 @@
 #include <QToolTip>
 
 #include "compile/compilercatalogue.h"
+#include "compile/compilerdiagnostics.h"
 #include "compile/shadereditcontroller.h"
 #include "editor/diagnosticmarks.h"
 #include "editor/linenumberarea.h"
@@ -41,13 +42,16 @@ QString NumberedLines(int iCount)
     return List.join(QLatin1Char('\n'));
 }
 
-// Hands a result with this log to the controller, as a finished compile job does.
+// Announces a result with this log, read as a finished compile job reads it, as the controller
+// announces a delivered result.
 void Deliver(const CORVTHash& PanelID, const char* pLog, ECompileStatus eStatus = eCompileFailed)
 {
     SCompileResult Result;
     Result.Status = eStatus;
     Result.Output = CORVTString(pLog);
-    Controller()->OnPanelCompiled(PanelID, 0, Result);
+    Result.PanelID = PanelID;
+    ReadCompileLog(Result);
+    emit Controller()->ResultDelivered(PanelID, Result);
 }
 
 const char* const kErrorOnLine7 = "Fragment Shader: Compile failed.\n"

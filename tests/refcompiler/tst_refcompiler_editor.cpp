@@ -43,6 +43,8 @@ private:
     bool Compile(const QString& text, EShaderDocType eType, Delivered& delivered)
     {
         const CORVTHash panel = MakePanelID(QStringLiteral("refcompiler test"));
+        // The views show the current document's results.
+        m_pController->OnPanelChanged(panel);
         QSignalSpy output(m_pController, &CShaderEditController::CompileOutputChanged);
         QSignalSpy profile(m_pController, &CShaderEditController::CompileProfileChanged);
         QSignalSpy cycles(m_pController, &CShaderEditController::CompileCycleCountChanged);

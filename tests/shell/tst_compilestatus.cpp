@@ -7,6 +7,7 @@
 #include "editor/shadereditor.h"
 #include "editor/shadereditpanel.h"
 #include "resources/orvresources.h"
+#include "compile/compilerdiagnostics.h"
 #include "shell/compilestatus.h"
 #include "shell/orvshadereditorwindow.h"
 #include "views/shadereditlogoutput.h"
@@ -146,6 +147,7 @@ private slots:
         SCompileResult Result;
         Result.Status = Status;
         Result.Output = Log.toLatin1().constData();
+        ReadCompileLog(Result);
         QCOMPARE(CompileStatusText(Result, 42), Expected);
     }
 

@@ -3,7 +3,7 @@
 
 #include "viewsfixtures.h"
 
-#include "views/loglinetarget.h"
+#include "compile/loglinetarget.h"
 #include "views/profilefigures.h"
 #include "views/shadereditprofileoutput.h"
 

@@ -7,14 +7,14 @@
 #include "checkoptions.h"
 
 #include "compile/compilercatalogue.h"
-#include "views/loglinetarget.h"
+#include "compile/compilertext.h"
 #include "views/profilefigures.h"
 
 namespace
 {
 QString FromLocal8Bit(const CORVTString& Text)
 {
-    return QString::fromLocal8Bit(Text.c_str(), qsizetype(Text.size()));
+    return DecodeCompilerText(Text);
 }
 
 // The lines of a text; the empty piece after a final line break is no line of its own.
@@ -50,7 +50,7 @@ QJsonObject JsonShader(const SCompileResult::SProfile& Profile)
 QString LogText(const SCompileResult& Result)
 {
     // As the compile controller hands the log to the Output dock.
-    return QString::fromLatin1(Result.Output.c_str(), qsizetype(Result.Output.size()));
+    return DecodeCompilerText(Result.Output);
 }
 
 QString CycleListing(const SFileCheck& Check)
@@ -152,17 +152,29 @@ QJsonObject JsonFileReport(const SFileCheck& Check)
 
     const QString Log = LogText(Check.Result);
     File.insert(QStringLiteral("log"), Log);
+    // The lines and diagnostics the compile job read; the empty piece after the last line break
+    // is no line of its own.
     QJsonArray LogLines;
-    for (const QString& Line : Lines(Log))
+    const QList<SCompileLogLine>& Read = Check.Result.LogLines;
+    const qsizetype iLineCount = !Read.isEmpty() && Read.constLast().Text.isEmpty() ? Read.size() - 1 : Read.size();
+    for (qsizetype i = 0; i < iLineCount; ++i)
     {
         QJsonObject Entry;
-        Entry.insert(QStringLiteral("text"), Line);
-        int iLine = 0;
-        bool bError = false;
-        if (LogLineTarget(Line, iLine, bError))
+        Entry.insert(QStringLiteral("text"), Read[i].Text);
+        const int iDiagnostic = Read[i].iDiagnostic;
+        if (iDiagnostic >= 0 && iDiagnostic < Check.Result.Diagnostics.size())
         {
-            Entry.insert(QStringLiteral("line"), iLine);
-            Entry.insert(QStringLiteral("severity"), bError ? QStringLiteral("error") : QStringLiteral("warning"));
+            const SCompileDiagnostic& Diagnostic = Check.Result.Diagnostics[iDiagnostic];
+            Entry.insert(QStringLiteral("line"), Diagnostic.iLine);
+            Entry.insert(QStringLiteral("severity"),
+                         Diagnostic.eSeverity == eSeverityError ? QStringLiteral("error") : QStringLiteral("warning"));
+            if (Diagnostic.iColumn > 0)
+                Entry.insert(QStringLiteral("column"), Diagnostic.iColumn);
+            if (!Diagnostic.Token.isEmpty())
+                Entry.insert(QStringLiteral("token"), Diagnostic.Token);
+            Entry.insert(QStringLiteral("message"), Diagnostic.Message);
+            if (!Diagnostic.File.IsDocument())
+                Entry.insert(QStringLiteral("file"), Diagnostic.File.AsWritten);
         }
         LogLines.append(Entry);
     }

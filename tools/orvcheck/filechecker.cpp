@@ -5,12 +5,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextDocument>
-#include <QThread>
 
 #include <memory>
 
 #include "compile/commandrunner.h"
-#include "compile/compiler.h"
+#include "compile/compileworker.h"
 #include "compile/compilercatalogue.h"
 #include "core/orvthash.h"
 #include "editor/documenttext.h"
@@ -77,6 +76,8 @@ bool ResolveCheckCompiler(const QString& RequestedPath, SCheckCompiler& Compiler
 {
     const Settings::SCompiler Editor = EditorCompilerSettings(Warning);
     Compiler.TempDirectory = Editor.TempDirectory;
+    Compiler.iTimeLimitMs = Editor.TimeLimitSeconds > 0 ? Editor.TimeLimitSeconds * 1000 : 0;
+    Compiler.iMemoryLimitMiB = std::max(0, Editor.MemoryLimitMiB);
 
     QString Path;
     if (!RequestedPath.isEmpty())
@@ -121,82 +122,64 @@ bool ResolveCheckCompiler(const QString& RequestedPath, SCheckCompiler& Compiler
 }
 
 CFileChecker::CFileChecker(const SCheckCompiler& Compiler, QObject* pParent)
-    : QObject(pParent), m_Compiler(Compiler), m_pThread(new QThread), m_pWorkerAnchor(new QObject),
-      m_pRunningJob(nullptr), m_uiNextKey(0), m_bInterrupted(false)
+    : QObject(pParent), m_Compiler(Compiler), m_pWorker(new CCompileWorker(1, this)), m_uiRunningKey(0),
+      m_bRunning(false), m_uiNextKey(0), m_bInterrupted(false)
 {
-    qRegisterMetaType<CORVTHash>("CORVTHash");
     qRegisterMetaType<EShaderDocType>("EShaderDocType");
-    qRegisterMetaType<SCompileResult>("SCompileResult");
-    m_pThread->setObjectName(QStringLiteral("CompileWorker"));
-    m_pWorkerAnchor->moveToThread(m_pThread);
-    m_pThread->start();
 }
 
 CFileChecker::~CFileChecker()
 {
-    // The quit is queued behind the deletions of the finished jobs.
-    QThread* pThread = m_pThread;
-    QMetaObject::invokeMethod(
-        m_pWorkerAnchor, [pThread] { pThread->quit(); }, Qt::QueuedConnection);
-    m_pThread->wait();
-    delete m_pWorkerAnchor;
-    delete m_pThread;
+    // The worker cancels what is left and waits for its lane.
+    delete m_pWorker;
 }
 
 void CFileChecker::Interrupt()
 {
     m_bInterrupted = true;
-    if (m_pRunningJob)
-        m_pRunningJob->Cancel();
+    if (m_bRunning)
+        m_pWorker->Cancel(m_uiRunningKey);
 }
 
 bool CFileChecker::RunJob(const QString& Contents, EShaderDocType eType, uint32_t uiFlags, SCompileResult& Result)
 {
-    CCompiler* pJob = new CCompiler;
-    pJob->SetCompilerPath(m_Compiler.Path);
-    pJob->SetTempDirectory(m_Compiler.TempDirectory);
-    pJob->moveToThread(m_pThread);
+    SCompileRequest Request;
+    Request.PanelID = CORVTHash(MakePanelID(QStringLiteral("orvcheck")));
+    Request.uiKey = m_uiNextKey++;
+    Request.Contents = Contents;
+    Request.eType = eType;
+    Request.uiFlags = uiFlags;
+    Request.CompilerPath = m_Compiler.Path;
+    Request.TempDirectory = m_Compiler.TempDirectory;
+    Request.iTimeLimitMs = m_Compiler.iTimeLimitMs;
+    Request.iMemoryLimitMiB = m_Compiler.iMemoryLimitMiB;
 
-    // Written on the worker inside the job's request; read here only after the request has ended,
-    // which the queued hand-back below orders after it.
-    auto pDelivered = std::make_shared<SCompileResult>();
-    auto pGot = std::make_shared<bool>(false);
-    connect(
-        pJob, &CCompiler::PanelCompiled, pJob,
-        [pDelivered, pGot](CORVTHash, uint, SCompileResult Results) {
-            *pDelivered = Results;
-            *pGot = true;
-        },
-        Qt::DirectConnection);
-
-    const CORVTHash PanelID(MakePanelID(QStringLiteral("orvcheck")));
-    const unsigned int uiKey = m_uiNextKey++;
-    QMetaObject::invokeMethod(
-        pJob,
-        [pJob, PanelID, uiKey, Contents, eType, uiFlags] { pJob->OnCompile(PanelID, uiKey, Contents, eType, uiFlags); },
-        Qt::QueuedConnection);
-
-    // Runs on the worker once the request has returned, whatever it emitted.
+    bool bGot = false;
     QEventLoop Loop;
-    QMetaObject::invokeMethod(
-        m_pWorkerAnchor,
-        [&Loop] {
-            QMetaObject::invokeMethod(
-                &Loop, [&Loop] { Loop.quit(); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    m_pRunningJob = pJob;
+    const unsigned int uiKey = Request.uiKey;
+    const QMetaObject::Connection Delivered =
+        connect(m_pWorker, &CCompileWorker::Delivered, this,
+                [&Result, &bGot, uiKey](const CORVTHash&, unsigned int uiDelivered, const SCompileResult& Results) {
+                    if (uiDelivered != uiKey)
+                        return;
+                    Result = Results;
+                    bGot = true;
+                });
+    const QMetaObject::Connection Finished = connect(m_pWorker, &CCompileWorker::Finished, this,
+                                                     [&Loop, uiKey](const CORVTHash&, unsigned int uiEnded, bool) {
+                                                         if (uiEnded == uiKey)
+                                                             Loop.quit();
+                                                     });
+    m_uiRunningKey = uiKey;
+    m_bRunning = true;
+    m_pWorker->Submit(0, Request);
     if (m_bInterrupted)
-        pJob->Cancel();
+        m_pWorker->Cancel(uiKey);
     Loop.exec();
-    m_pRunningJob = nullptr;
-    QMetaObject::invokeMethod(
-        m_pWorkerAnchor, [pJob] { delete pJob; }, Qt::QueuedConnection);
-
-    if (!*pGot)
-        return false;
-    Result = *pDelivered;
-    return true;
+    m_bRunning = false;
+    disconnect(Delivered);
+    disconnect(Finished);
+    return bGot;
 }
 
 SFileCheck CFileChecker::Check(const QString& Path, EShaderDocType eType, uint32_t uiDisabledFlags)

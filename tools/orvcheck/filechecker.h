@@ -1,10 +1,10 @@
 #pragma once
 // CFileChecker compiles files the way the editor compiles an opened document: it reads the file
 // whole, detects its type from its name and text (unless a type is forced), takes the text the edit
-// panel would hold and hands it to a compile job (CCompiler) on a worker thread of its own, with the
-// options the compiler supports as a background compile uses them. The calling thread keeps its
-// event loop running while it waits, so a pending interrupt can cancel the job, which kills the
-// compiler.
+// panel would hold and hands it to the compile worker the editor uses (CCompileWorker), with the
+// options the compiler supports as a background compile uses them and the editor's time and memory
+// limits. The calling thread keeps its event loop running while it waits, so a pending interrupt
+// can cancel the request, which kills the compiler.
 
 #include <QObject>
 #include <QString>
@@ -14,14 +14,15 @@
 #include "core/orvtstring.h"
 #include "doctypes/shaderdoctype.h"
 
-class CCompiler;
-class QThread;
+class CCompileWorker;
 
 // The compiler every file is checked with and what its banner says.
 struct SCheckCompiler
 {
     CORVTString Path;
     CORVTString TempDirectory;
+    int iTimeLimitMs = 0; // the editor's limits, which every compile uses
+    int iMemoryLimitMiB = 0;
     uint32_t uiSupportedFlags = 0; // the probeable options the banner lists
     bool bProbed = false;          // false: the banner could not be read, no option is used
     QString CoreRevision;
@@ -74,9 +75,9 @@ private:
     bool RunJob(const QString& Contents, EShaderDocType eType, uint32_t uiFlags, SCompileResult& Result);
 
     SCheckCompiler m_Compiler;
-    QThread* m_pThread;
-    QObject* m_pWorkerAnchor; // lives on the worker thread; work queued to it runs after the job's request
-    CCompiler* m_pRunningJob;
+    CCompileWorker* m_pWorker;
+    unsigned int m_uiRunningKey;
+    bool m_bRunning;
     unsigned int m_uiNextKey;
     bool m_bInterrupted;
 };
