@@ -3,7 +3,9 @@
 
 #include <QTest>
 
+#include "compile/compilerdiagnostics.h"
 #include "compile/compileroutput.h"
+#include "compile/compilertext.h"
 
 namespace
 {
@@ -29,6 +31,109 @@ class TestCompileOutput : public QObject
     Q_OBJECT
 
 private slots:
+    // One reading of a diagnostic line for every view: line, column, token, message and file.
+    void diagnosticLines_data()
+    {
+        QTest::addColumn<QString>("Line");
+        QTest::addColumn<bool>("bRead");
+        QTest::addColumn<int>("iSeverity");
+        QTest::addColumn<int>("iLine");
+        QTest::addColumn<int>("iColumn");
+        QTest::addColumn<QString>("Token");
+        QTest::addColumn<QString>("Message");
+        QTest::addColumn<QString>("File");
+        QTest::newRow("glslang form") << "ERROR: 0:7: 'x' : undeclared identifier " << true << int(eSeverityError) << 7
+                                      << -1 << "x"
+                                      << "undeclared identifier"
+                                      << "";
+        QTest::newRow("with a column") << "WARNING: 0:3:12: unused variable 'y'" << true << int(eSeverityWarning) << 3
+                                       << 12 << "y"
+                                       << "unused variable 'y'"
+                                       << "";
+        QTest::newRow("clang form, UTF-8 token")
+            << QString::fromUtf8("ERROR: 0:1: use of undeclared identifier 'caf\xc3\xa9'") << true
+            << int(eSeverityError) << 1 << -1 << QString::fromUtf8("caf\xc3\xa9")
+            << QString::fromUtf8("use of undeclared identifier 'caf\xc3\xa9'") << "";
+        QTest::newRow("included file") << "ERROR: lib/noise.glsl:4: 'f' : no matching overloaded function found" << true
+                                       << int(eSeverityError) << 4 << -1 << "f"
+                                       << "no matching overloaded function found"
+                                       << "lib/noise.glsl";
+        QTest::newRow("no token") << "ERROR: 0:9: syntax error" << true << int(eSeverityError) << 9 << -1 << ""
+                                  << "syntax error"
+                                  << "";
+        QTest::newRow("quoted by another line") << "note: ERROR: 0:3: quoted" << false << 0 << 0 << -1 << ""
+                                                << ""
+                                                << "";
+        QTest::newRow("summary without a place")
+            << "ERROR: 2 compilation errors.  No code generated." << false << 0 << 0 << -1 << ""
+            << ""
+            << "";
+        QTest::newRow("line beyond int") << "ERROR: 0:99999999999: x" << false << 0 << 0 << -1 << ""
+                                         << ""
+                                         << "";
+    }
+    void diagnosticLines()
+    {
+        QFETCH(QString, Line);
+        QFETCH(bool, bRead);
+        SCompileDiagnostic Diagnostic;
+        QCOMPARE(ReadDiagnosticLine(Line, Diagnostic), bRead);
+        if (!bRead)
+            return;
+        QFETCH(int, iSeverity);
+        QFETCH(int, iLine);
+        QFETCH(int, iColumn);
+        QFETCH(QString, Token);
+        QFETCH(QString, Message);
+        QFETCH(QString, File);
+        QCOMPARE(int(Diagnostic.eSeverity), iSeverity);
+        QCOMPARE(Diagnostic.iLine, iLine);
+        QCOMPARE(Diagnostic.iColumn, iColumn);
+        QCOMPARE(Diagnostic.Token, Token);
+        QCOMPARE(Diagnostic.Message, Message);
+        QCOMPARE(Diagnostic.File.AsWritten, File);
+        QCOMPARE(Diagnostic.LogText, Line.trimmed());
+    }
+
+    // The log is read once into lines whose indices are the log view's blocks.
+    void logStructure()
+    {
+        SCompileResult Result;
+        Result.Output = CORVTString("Fragment Shader: Compile failed.\nERROR: 0:4: 'a' : bad\nWARNING: 0:2: w\n"
+                                    "ERROR: 2 compilation errors.\n");
+        ReadCompileLog(Result);
+        QCOMPARE(Result.LogLines.size(), 5);
+        QCOMPARE(Result.LogLines[0].eSeverity, eSeverityNone);
+        QCOMPARE(Result.LogLines[1].iDiagnostic, 0);
+        QCOMPARE(Result.LogLines[2].iDiagnostic, 1);
+        QCOMPARE(Result.LogLines[3].eSeverity, eSeverityError); // coloured, yet no located diagnostic
+        QCOMPARE(Result.LogLines[3].iDiagnostic, -1);
+        QCOMPARE(Result.Diagnostics[1].iLogLine, 2);
+        QCOMPARE(Result.ErrorCount(), 1);
+        QCOMPARE(Result.WarningCount(), 1);
+    }
+
+    // Compiler bytes: valid UTF-8 is decoded as UTF-8, every other byte stands for its Latin-1 character.
+    void decodesCompilerText_data()
+    {
+        QTest::addColumn<QByteArray>("Bytes");
+        QTest::addColumn<QString>("Text");
+        QTest::newRow("ascii") << QByteArray("ERROR: 0:1: x") << QStringLiteral("ERROR: 0:1: x");
+        QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9") << QString::fromUtf8("caf\xc3\xa9");
+        QTest::newRow("stray latin-1 byte") << QByteArray("// caf\xe9 ok") << QString::fromLatin1("// caf\xe9 ok");
+        QTest::newRow("mixed") << QByteArray("\xc3\xa9 and \xe9")
+                               << (QString::fromUtf8("\xc3\xa9") + " and " + QChar(0xe9));
+        QTest::newRow("truncated sequence at the end")
+            << QByteArray("a\xe2\x82") << (QStringLiteral("a") + QChar(0xe2) + QChar(0x82));
+        QTest::newRow("overlong form") << QByteArray("\xc0\xaf") << (QString(QChar(0xc0)) + QChar(0xaf));
+    }
+    void decodesCompilerText()
+    {
+        QFETCH(QByteArray, Bytes);
+        QFETCH(QString, Text);
+        QCOMPARE(DecodeCompilerText(Bytes), Text);
+    }
+
     void textAfterMarker_data()
     {
         QTest::addColumn<QByteArray>("Output");

@@ -42,11 +42,16 @@ private slots:
                 pShader->GutterWidth(CLineNumberArea::eModeLineNumbers) / 2);
         QCOMPARE(pPlain->GetLineCycles().GetSize(), 0u);
 
-        // An edit compiles again.
+        // A burst of 20 keystrokes compiles once, after the typing pauses, with the whole text.
+        QTRY_COMPARE(pController->GetRegisteredJobCount(), 0);
         const int iBefore = int(Cycles.size());
-        QTest::keyClicks(pShader, QStringLiteral("// note"));
-        QTest::keyClick(pShader, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(Cycles.size() > iBefore, 60000);
+        QSignalSpy Started(pController, &CShaderEditController::CompileStarted);
+        QSignalSpy Delivered(pController, &CShaderEditController::ResultDelivered);
+        QTest::keyClicks(pShader, QStringLiteral("// twenty keys typed"));
+        QCOMPARE(Started.size(), 0);
+        QVERIFY(Delivered.wait(60000));
+        QCOMPARE(Started.size(), 1);
+        QCOMPARE(Cycles.size(), iBefore + 1);
         QCOMPARE(pPlain->GetLineCycles().GetSize(), 0u);
     }
 };
