@@ -13,6 +13,9 @@
 
 #include "compile/commandrunner.h"
 #include "compile/shadereditcontroller.h"
+#include "core/wholefile.h"
+#include "editor/closealldialog.h"
+#include "editor/documentfiles.h"
 #include "editor/findquery.h"
 #include "editor/shadereditordelegate.h"
 #include "editor/shadereditpanel.h"
@@ -22,6 +25,7 @@ namespace
 constexpr int CursorMatchDelayMs = 100;
 const QString ModifiedMark = QStringLiteral(" *");
 const QString UntitledTitle = QStringLiteral("New File");
+const QString DeletedMark = QStringLiteral(" (deleted)");
 
 const Settings::SEditor& EditorSettings()
 {
@@ -68,7 +72,7 @@ void ForEachSelectedLine(QTextCursor& Cursor, int iStart, int iEnd, TEdit Edit)
 } // namespace
 
 CShaderEditor::CShaderEditor(IShaderEditorDelegate* pDelegate, QWidget* pParent)
-    : QWidget(pParent), m_pDelegate(pDelegate), m_pCursorMatchTimer(nullptr), m_pTabWidget(nullptr)
+    : QWidget(pParent), m_pDelegate(pDelegate), m_pCursorMatchTimer(nullptr), m_pTabWidget(nullptr), m_pFiles(nullptr)
 {
     m_pTabWidget = new QTabWidget(this);
     m_pTabWidget->setTabShape(QTabWidget::Rounded);
@@ -92,6 +96,9 @@ CShaderEditor::CShaderEditor(IShaderEditorDelegate* pDelegate, QWidget* pParent)
     m_pCursorMatchTimer->setSingleShot(true);
     connect(pController, &CShaderEditController::EditorSettingsChanged, this, &CShaderEditor::OnEditorSettingsChanged);
     connect(m_pCursorMatchTimer, &QTimer::timeout, this, &CShaderEditor::OnHighlightCursorMatches);
+
+    m_pFiles = new CDocumentFiles(pDelegate, this);
+    connect(m_pFiles, &CDocumentFiles::TitleChanged, this, &CShaderEditor::OnDiskStateChanged);
 }
 
 CShaderEditor::~CShaderEditor() = default;
@@ -127,7 +134,7 @@ void CShaderEditor::GetOpenFiles(CORVTArray<CORVTString>& Files) const
 }
 
 CShaderEditPanel* CShaderEditor::CreateTab(const QString& Title, const QByteArray* pText, const CORVTString& Filename,
-                                           EShaderDocType eType)
+                                           EShaderDocType eType, bool bReadOnly)
 {
     const bool bWasEmpty = m_pTabWidget->count() == 0;
 
@@ -146,6 +153,8 @@ CShaderEditPanel* CShaderEditor::CreateTab(const QString& Title, const QByteArra
 
     if (pText)
     {
+        // Read-only before the text goes in: a display copy is never compiled.
+        pPanel->setReadOnly(bReadOnly);
         pPanel->SetContents(*pText);
         pPanel->MoveCursorToStart();
     }
@@ -221,34 +230,57 @@ bool CShaderEditor::OnOpenFile(const QString& FilePath)
         }
     }
 
-    uint8_t* pBuffer = nullptr;
-    uint32_t uiSize = 0;
-    CORVTString Error;
-    if (!ReadWholeFile(Key, pBuffer, uiSize, Error))
+    const QString Path = QString::fromLocal8Bit(Key.c_str());
+    QByteArray Text;
+    QString Error;
+    if (!ReadFileBytes(Path, Text, Error))
     {
         if (m_pDelegate)
-            m_pDelegate->ShowFileError(Key, Error);
+        {
+            const QByteArray Message = Error.toLocal8Bit();
+            m_pDelegate->ShowFileError(Key, CORVTString(Message.constData(), uint32_t(Message.size())));
+        }
         return false;
     }
-    const QByteArray Text(reinterpret_cast<const char*>(pBuffer), qsizetype(uiSize));
-    delete[] pBuffer;
+    // Copies that a save killed half-way left beside the file are of no use to anybody.
+    RemoveStaleSaveCopies(Path);
 
-    CreateTab(FileTitle(Key), &Text, Key, eDocDetect);
+    // A line too long to lay out would freeze the window: such a file is shown as a display copy.
+    LongLines::SDisplayCopy Copy;
+    const bool bDisplayCopy = CDocumentFiles::NeedsDisplayCopy(Text, Copy);
+    CShaderEditPanel* pPanel =
+        CreateTab(FileTitle(Key), bDisplayCopy ? &Copy.Bytes : &Text, Key, eDocDetect, bDisplayCopy);
+    m_pFiles->Opened(pPanel, Path, Text, bDisplayCopy ? &Copy : nullptr);
     emit FileOpened(QString::fromLocal8Bit(Key.c_str()));
     return true;
 }
 
-bool CShaderEditor::WriteTab(CShaderEditPanel* pPanel, const CORVTString& Path)
+CShaderEditor::ESaveResult CShaderEditor::WriteTab(CShaderEditPanel* pPanel, const CORVTString& Path)
 {
+    const QString Target = QString::fromLocal8Bit(Path.c_str());
+    switch (m_pFiles->CheckSave(pPanel, Target))
+    {
+    case CDocumentFiles::eSaveAllowed:
+        break;
+    case CDocumentFiles::eSaveCancelled:
+        return eSaveCancelled;
+    case CDocumentFiles::eSaveRefused:
+        return eSaveFailed;
+    }
     const QByteArray Contents = pPanel->GetContents();
-    CORVTString Error;
-    if (!WriteWholeFile(Path, Contents.constData(), uint32_t(Contents.size()), Error))
+    QString Error;
+    if (!WriteFileAtomically(Target, Contents, Error))
     {
         if (m_pDelegate)
-            m_pDelegate->ShowFileError(Path, Error);
-        return false;
+        {
+            const QByteArray Message = Error.toLocal8Bit();
+            m_pDelegate->ShowFileError(Path, CORVTString(Message.constData(), uint32_t(Message.size())));
+        }
+        return eSaveFailed;
     }
-    return true;
+    // Recorded at once, so the watcher's news of this very write is recognised as ours.
+    m_pFiles->Saved(pPanel, Target, Contents);
+    return eSaved;
 }
 
 CShaderEditor::ESaveResult CShaderEditor::SaveTab(int iIndex)
@@ -258,8 +290,9 @@ CShaderEditor::ESaveResult CShaderEditor::SaveTab(int iIndex)
         return eSaved;
     if (pPanel->GetFilename().empty())
         return SaveTabAs(iIndex);
-    if (!WriteTab(pPanel, pPanel->GetFilename()))
-        return eSaveFailed;
+    const ESaveResult eResult = WriteTab(pPanel, pPanel->GetFilename());
+    if (eResult != eSaved)
+        return eResult;
     pPanel->ClearModified();
     return eSaved;
 }
@@ -272,8 +305,9 @@ CShaderEditor::ESaveResult CShaderEditor::SaveTabAs(int iIndex)
     CORVTString Path;
     if (!m_pDelegate || !m_pDelegate->GetSaveFileName(pPanel->GetDocumentType(), Path))
         return eSaveCancelled;
-    if (!WriteTab(pPanel, Path))
-        return eSaveFailed;
+    const ESaveResult eResult = WriteTab(pPanel, Path);
+    if (eResult != eSaved)
+        return eResult;
     pPanel->ClearModified();
     pPanel->SetFilename(Path);
     return eSaved;
@@ -293,8 +327,13 @@ bool CShaderEditor::OnSaveAllTabs()
 {
     bool bAllSaved = true;
     for (int i = 0; i < m_pTabWidget->count(); ++i)
+    {
+        // A display copy holds nothing to save, and writing it is refused anyway.
+        if (m_pFiles->IsDisplayCopy(GetPanel(i)))
+            continue;
         if (SaveTab(i) == eSaveFailed)
             bAllSaved = false;
+    }
     return bAllSaved;
 }
 
@@ -318,7 +357,16 @@ bool CShaderEditor::CloseTab(int iIndex)
         else if (eButton != QMessageBox::Discard)
             return false;
     }
+    RemoveTab(iIndex);
+    return true;
+}
 
+void CShaderEditor::RemoveTab(int iIndex)
+{
+    CShaderEditPanel* pPanel = GetPanel(iIndex);
+    if (!pPanel)
+        return;
+    m_pFiles->Closed(pPanel);
     // Nothing of the document's compiles outlives its tab: no pending request, no result kept.
     pPanel->StopBackgroundCompile();
     CShaderEditController::GetInstance()->OnPanelClosed(pPanel->GetPanelID());
@@ -332,7 +380,6 @@ bool CShaderEditor::CloseTab(int iIndex)
     }
     else if (CShaderEditPanel* pCurrent = GetCurrentPanel())
         pCurrent->setFocus();
-    return true;
 }
 
 void CShaderEditor::OnCloseTabRequest(int iIndex)
@@ -347,10 +394,75 @@ void CShaderEditor::OnCloseCurrentTab()
 
 bool CShaderEditor::OnCloseAllTabs()
 {
-    while (m_pTabWidget->count() > 0)
-        if (!CloseTab(0))
+    // One question for all modified documents, before anything closes: Cancel, or a save that
+    // fails, leaves every tab as it was.
+    QList<int> Modified;
+    QList<CCloseAllDialog::SDocument> Documents;
+    for (int i = 0; i < m_pTabWidget->count(); ++i)
+    {
+        const CShaderEditPanel* pPanel = GetPanel(i);
+        if (!pPanel || !pPanel->IsModified())
+            continue;
+        Modified.append(i);
+        const QString Path = QString::fromLocal8Bit(pPanel->GetFilename().c_str());
+        QString Name = m_pTabWidget->tabText(i);
+        if (Name.endsWith(ModifiedMark))
+            Name.chop(ModifiedMark.size());
+        Documents.append({Name, Path.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(Path).absolutePath())});
+    }
+    if (!Modified.isEmpty())
+    {
+        CCloseAllDialog Dialog(Documents, window());
+        const int iResult = Dialog.exec();
+        if (iResult != CCloseAllDialog::eSaveSelected && iResult != CCloseAllDialog::eDontSave)
             return false;
+        if (iResult == CCloseAllDialog::eSaveSelected)
+        {
+            for (const int iRow : Dialog.SelectedRows())
+            {
+                const int iIndex = Modified[iRow];
+                if (SaveTab(iIndex) != eSaved)
+                {
+                    m_pTabWidget->setCurrentIndex(iIndex);
+                    return false;
+                }
+            }
+        }
+    }
+    emit CloseAllConfirmed();
+    while (m_pTabWidget->count() > 0)
+        RemoveTab(m_pTabWidget->count() - 1);
     return true;
+}
+
+QString CShaderEditor::GetCurrentDocumentName() const
+{
+    const int iIndex = m_pTabWidget->currentIndex();
+    if (iIndex < 0)
+        return QString();
+    QString Name = m_pTabWidget->tabText(iIndex);
+    if (Name.endsWith(ModifiedMark))
+        Name.chop(ModifiedMark.size());
+    if (Name.endsWith(DeletedMark))
+        Name.chop(DeletedMark.size());
+    return Name;
+}
+
+void CShaderEditor::OnDiskStateChanged(CShaderEditPanel* pPanel)
+{
+    const int iIndex = IndexOfPanel(pPanel);
+    if (iIndex < 0 || pPanel->GetFilename().empty())
+        return;
+    const QString Path = QString::fromLocal8Bit(pPanel->GetFilename().c_str());
+    const bool bDeleted = m_pFiles->IsDeleted(pPanel);
+    QString Title = FileTitle(pPanel->GetFilename());
+    if (bDeleted)
+        Title += DeletedMark;
+    if (pPanel->IsModified())
+        Title += ModifiedMark;
+    m_pTabWidget->setTabText(iIndex, Title);
+    const QString Tip = QDir::toNativeSeparators(Path);
+    m_pTabWidget->setTabToolTip(iIndex, bDeleted ? tr("%1 (deleted from disk)").arg(Tip) : Tip);
 }
 
 bool CShaderEditor::CloseTabAt(const QPoint& GlobalPosition)

@@ -16,6 +16,7 @@
 #include "editor/findreplacedelagte.h"
 #include "prefs/settings.h"
 
+class CDocumentFiles;
 class CShaderEditPanel;
 class IShaderEditorDelegate;
 class QTabWidget;
@@ -36,6 +37,11 @@ public:
     // The file name of every named tab in tab order. Untitled tabs have no name to reopen and are
     // left out, so a stored session never holds empty entries.
     void GetOpenFiles(CORVTArray<CORVTString>& Files) const;
+    // The current document's name as its tab shows it, without the marks for unsaved changes or a
+    // deleted file: what a save prompt names (the editor makes the tab it asks about current).
+    QString GetCurrentDocumentName() const;
+    // The files behind the open documents: changes on disk, display copies of long-line files.
+    CDocumentFiles* GetDocumentFiles() const { return m_pFiles; }
 
     // IFindReplaceDelagte
     void SetFindResults(const QList<QTextEdit::ExtraSelection>& Selections) override;
@@ -51,6 +57,9 @@ signals:
     void FileOpened(const QString& FilePath);
     void PanelChanged(const CORVTHash& PanelID);
     void PanelChanged(const CShaderEditPanel* pPanel);
+    // Closing all tabs was confirmed (and the chosen documents saved); emitted before the first
+    // tab closes, so the host can store the session that is about to close.
+    void CloseAllConfirmed();
 
 private slots:
     void OnCloseTabRequest(int iIndex);
@@ -98,17 +107,21 @@ private:
     };
 
     CShaderEditPanel* CreateTab(const QString& Title, const QByteArray* pText, const CORVTString& Filename,
-                                EShaderDocType eType);
+                                EShaderDocType eType, bool bReadOnly = false);
     void ConnectPanel(CShaderEditPanel* pPanel);
     int IndexOfPanel(const QObject* pPanel) const;
     ESaveResult SaveTab(int iIndex);
     ESaveResult SaveTabAs(int iIndex);
-    bool WriteTab(CShaderEditPanel* pPanel, const CORVTString& Path);
+    ESaveResult WriteTab(CShaderEditPanel* pPanel, const CORVTString& Path);
     bool CloseTab(int iIndex);
+    // Removes the tab without asking anything.
+    void RemoveTab(int iIndex);
+    void OnDiskStateChanged(CShaderEditPanel* pPanel);
     bool CloseTabAt(const QPoint& GlobalPosition);
     void ClearCursorMatches();
 
     IShaderEditorDelegate* m_pDelegate;
     QTimer* m_pCursorMatchTimer;
     QTabWidget* m_pTabWidget;
+    CDocumentFiles* m_pFiles;
 };

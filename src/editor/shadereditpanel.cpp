@@ -378,6 +378,9 @@ void CShaderEditPanel::OnCompilerSettingsChanged(const Settings::SCompiler&, uns
 
 void CShaderEditPanel::RequestBackgroundCompile(ECompileTiming eTiming)
 {
+    // A read-only panel shows a display copy whose broken lines are not the shader's.
+    if (isReadOnly())
+        return;
     const CShaderEditController* pController = CShaderEditController::GetInstance();
     if (!pController->GetCompilerSettings().bAutoCompile || !CShaderEditController::IsBackgroundCompileType(m_eDocType))
     {
