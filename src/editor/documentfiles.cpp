@@ -137,7 +137,7 @@ CDocumentFiles::ESaveCheck CDocumentFiles::CheckSave(CShaderEditPanel* pPanel, c
                     QMessageBox::NoButton, pPanel->window());
     Box.setObjectName(QStringLiteral("ChangedOnDiskSavePrompt"));
     Box.setInformativeText(
-        tr("Saving replaces the version on disk, written by another program, with yours.\n%1").arg(Path));
+        tr("Saving writes your version over the one another program left in %1.").arg(QDir::toNativeSeparators(Path)));
     QPushButton* pOverwrite = Box.addButton(tr("Overwrite"), QMessageBox::AcceptRole);
     pOverwrite->setObjectName(QStringLiteral("OverwriteButton"));
     QPushButton* pCancel = Box.addButton(QMessageBox::Cancel);
@@ -376,8 +376,8 @@ void CDocumentFiles::ShowLongLineBar(SDocument& Document, const LongLines::SDisp
     const QLocale Locale;
     const QString Broken =
         Copy.iBrokenLines == 1 ? tr("its long line broken") : tr("its %1 long lines broken").arg(Copy.iBrokenLines);
-    const QString Text = tr("This file has a line of %1 characters, longer than the editor can lay out at once "
-                            "(%2). It is shown read-only, with %3 for display, and saving is off for it.")
+    const QString Text = tr("This file has a line of %1 characters, more than the editor can lay out (%2). It is "
+                            "shown read-only, with %3 for display, and saving is off for it.")
                              .arg(Locale.toString(qlonglong(Copy.iLongest)),
                                   Locale.toString(qlonglong(LongLines::DefaultLimit)), Broken);
     if (Document.pLongLineBar)

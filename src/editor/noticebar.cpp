@@ -27,12 +27,16 @@ CNoticeBar::CNoticeBar(EKind eKind, const QString& Text, QWidget* pParent)
     m_pText->setObjectName(QStringLiteral("NoticeText"));
     m_pText->setWordWrap(true);
     m_pText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_pText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A size policy of its own would drop the height-for-width that word wrap gives the label.
+    QSizePolicy TextPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    TextPolicy.setHeightForWidth(true);
+    m_pText->setSizePolicy(TextPolicy);
 
     m_pLayout->setContentsMargins(6, 3, 6, 3);
     m_pLayout->setSpacing(6);
     m_pLayout->addWidget(m_pIcon);
     m_pLayout->addWidget(m_pText, 1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
 QString CNoticeBar::GetText() const
@@ -43,6 +47,7 @@ QString CNoticeBar::GetText() const
 void CNoticeBar::SetText(const QString& Text)
 {
     m_pText->setText(Text);
+    FitHeight();
 }
 
 QPushButton* CNoticeBar::AddButton(const QString& Text, const QString& Name)
@@ -70,6 +75,19 @@ void CNoticeBar::SetAutoHide(int iMilliseconds)
     m_pAutoHide->setInterval(iMilliseconds);
     if (isVisible())
         m_pAutoHide->start();
+}
+
+void CNoticeBar::resizeEvent(QResizeEvent* pEvent)
+{
+    QFrame::resizeEvent(pEvent);
+    FitHeight();
+}
+
+void CNoticeBar::FitHeight()
+{
+    const int iHeight = m_pLayout->totalHeightForWidth(width());
+    if (iHeight > 0 && iHeight != minimumHeight())
+        setMinimumHeight(iHeight);
 }
 
 void CNoticeBar::showEvent(QShowEvent* pEvent)

@@ -36,8 +36,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
+    // A wrapped text needs more height the narrower the bar is; the page's layout asks only for the
+    // size hint, so the bar sets its minimum height to what its width needs.
+    void FitHeight();
+
     EKind m_eKind;
     QLabel* m_pIcon;
     QLabel* m_pText;
