@@ -39,13 +39,13 @@ void ReadMessage(const QString& Text, SCompileDiagnostic& Diagnostic)
 bool ReadDiagnosticLine(const QString& LineText, SCompileDiagnostic& Diagnostic)
 {
     // e.g. "ERROR: 0:7: 'x' : undeclared identifier" or "WARNING: 0:3:12: ..."; the first number is
-    // the source string, the second the line, an optional third the column. A diagnostic starts
-    // its line: "note: ERROR: 0:3: ..." only quotes one.
+    // the source string, the second the line, an optional third the column. A label before it
+    // ("Vertex Shader: WARNING: 0:5: ...") is allowed, as the log view always followed such lines.
     static const QRegularExpression Numbered(
-        QStringLiteral("^\\s*(ERROR|WARNING): (\\d+):(\\d+)(?::(\\d+)(?=:))?:?([^\\n]*)"));
+        QStringLiteral("(ERROR|WARNING): (\\d+):(\\d+)(?::(\\d+)(?=:))?:?([^\\n]*)"));
     // e.g. "ERROR: lib/noise.glsl:4: 'f' : no matching overloaded function found"
     static const QRegularExpression Named(
-        QStringLiteral("^\\s*(ERROR|WARNING): ([^\\s:'][^:\\n]*):(\\d+)(?::(\\d+)(?=:))?:([^\\n]*)"));
+        QStringLiteral("(ERROR|WARNING): ([^\\s:'][^:\\n]*):(\\d+)(?::(\\d+)(?=:))?:([^\\n]*)"));
 
     QRegularExpressionMatch Match = Numbered.match(LineText);
     bool bNamed = false;

@@ -61,9 +61,10 @@ private slots:
         QTest::newRow("no token") << "ERROR: 0:9: syntax error" << true << int(eSeverityError) << 9 << -1 << ""
                                   << "syntax error"
                                   << "";
-        QTest::newRow("quoted by another line") << "note: ERROR: 0:3: quoted" << false << 0 << 0 << -1 << ""
-                                                << ""
-                                                << "";
+        QTest::newRow("after a label") << "Vertex Shader: WARNING: 0:5: unused" << true << int(eSeverityWarning) << 5
+                                       << -1 << ""
+                                       << "unused"
+                                       << "";
         QTest::newRow("summary without a place")
             << "ERROR: 2 compilation errors.  No code generated." << false << 0 << 0 << -1 << ""
             << ""

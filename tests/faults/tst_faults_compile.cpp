@@ -103,6 +103,7 @@ private slots:
         QFETCH(QString, text);
         CShaderEditController Controller;
         UseCompiler(Controller, stubborn ? StubbornCompilerPath() : ScriptedCompilerPath());
+        Controller.OnPanelChanged(kPanel); // the docks show the current document's results
         QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
         auto Edit = [&](const QString& Text) {
             Controller.OnCancelCompile(kPanel);
@@ -140,6 +141,7 @@ private slots:
     {
         auto pController = std::make_unique<CShaderEditController>();
         UseCompiler(*pController, StubbornCompilerPath());
+        pController->OnPanelChanged(kPanel);
         QSignalSpy Output(pController.get(), &CShaderEditController::CompileOutputChanged);
         pController->OnCompilePanel(kPanel, QStringLiteral("stubborn\n"), eDocGLSLESFragment,
                                     eCompileInvocationBackground);
@@ -167,6 +169,7 @@ private slots:
     {
         CShaderEditController Controller;
         UseCompiler(Controller, ScriptedCompilerPath());
+        Controller.OnPanelChanged(kPanel); // the docks show the current document's results
         QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
         for (int i = 0; i < 200; ++i)
         {
@@ -195,6 +198,7 @@ private slots:
     {
         CShaderEditController Controller;
         UseCompiler(Controller, ScriptedCompilerPath());
+        Controller.OnPanelChanged(kPanel); // the docks show the current document's results
         QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
         Controller.OnCompilePanel(kPanel, QStringLiteral("void main() {}\n#pragma script flood 104857600\n"),
                                   eDocGLSLESFragment, eCompileInvocationBackground);
@@ -209,6 +213,7 @@ private slots:
     {
         CShaderEditController Controller;
         UseCompiler(Controller, ScriptedCompilerPath());
+        Controller.OnPanelChanged(kPanel); // the docks show the current document's results
         QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
         Controller.OnCompilePanel(kPanel, QStringLiteral("void main() {}\n#pragma script hang\n"), eDocGLSLESFragment,
                                   eCompileInvocationBackground);
@@ -306,6 +311,7 @@ private slots:
 
         CShaderEditController Controller;
         UseCompiler(Controller, ScriptedCompilerPath());
+        Controller.OnPanelChanged(kPanel); // the docks show the current document's results
         QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
         const QString Effect =
             QStringLiteral("[VERTEXSHADER]\nNAME v\nFILE %1\n[/VERTEXSHADER]\n"

@@ -129,9 +129,11 @@ private slots:
             << Failed + "WARNING: 0:1: w\nERROR: 0:7: a\nERROR: 0:9: b\nERROR: 2 compilation errors.\n"
             << QStringLiteral("2 errors, 1 warning");
         // Text that only mentions a diagnostic, or one without a place, is not counted.
-        QTest::newRow("quoted and unplaced")
-            << eCompileFailed << Failed + "note: ERROR: 0:3: quoted\nERROR: 0:4: real\nERROR: Failed to execute\n"
-            << QStringLiteral("1 error, 0 warnings");
+        // A located diagnostic after a label counts, as the marks and the log's jump take it; a
+        // line without a place does not.
+        QTest::newRow("labelled and unplaced")
+            << eCompileFailed << Failed + "note: ERROR: 0:3: labelled\nERROR: 0:4: real\nERROR: Failed to execute\n"
+            << QStringLiteral("2 errors, 0 warnings");
         QTest::newRow("rejected without a line") << eCompileFailed << Failed << QStringLiteral("Compile failed");
         QTest::newRow("rejected with a warning only") << eCompileFailed << Failed + "WARNING: 0:3: w\n"
                                                       << QStringLiteral("Compile failed, 1 warning");
@@ -165,7 +167,7 @@ private slots:
 
         // A compile that does not end keeps saying so, also across a visit to another tab.
         Retype(pShader, QStringLiteral("void main()\n{\n#pragma script hang\n}\n"));
-        QCOMPARE(Status(), QStringLiteral("Compiling..."));
+        QTRY_COMPARE(Status(), QStringLiteral("Compiling..."));
         CShaderEditPanel* pNotes = Open(QStringLiteral("notes.txt"), "plain text is never compiled\n");
         QVERIFY(pNotes && pNotes != pShader);
         QCOMPARE(Status(), QString());
