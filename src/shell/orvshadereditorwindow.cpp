@@ -635,7 +635,9 @@ void ORVShaderEditorWindow::ShowAboutBox(bool bFromMenu)
 QMessageBox::StandardButton ORVShaderEditorWindow::AskSaveChanges()
 {
     QMessageBox Box;
-    Box.setWindowTitle(Title);
+    // The editor brings the tab it asks about forward; the title names it, beside the fixed texts.
+    const QString Document = m_pEditor ? m_pEditor->GetCurrentDocumentName() : QString();
+    Box.setWindowTitle(Document.isEmpty() ? QString(Title) : Document + QStringLiteral(" - ") + Title);
     Box.setText(GetUIString(kTextModified));
     Box.setInformativeText(GetUIString(kTextSaveChanges));
     Box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);

@@ -629,12 +629,13 @@ private slots:
     void savePromptReturnsThePressedButton()
     {
         QFETCH(int, button);
-        QString Text, Informative;
+        QString Text, Informative, WindowTitle;
         int iDefault = 0, iIcon = 0;
         WhenModal(this, [&](QWidget* pModal) {
             if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
             {
                 Text = pBox->text();
+                WindowTitle = pBox->windowTitle();
                 Informative = pBox->informativeText();
                 iDefault = pBox->standardButton(pBox->defaultButton());
                 iIcon = pBox->icon();
@@ -647,6 +648,10 @@ private slots:
         QCOMPARE(int(m_pWindow->AskSaveChanges()), button);
         QCOMPARE(Text, QStringLiteral("The document has been modified."));
         QCOMPARE(Informative, QStringLiteral("Do you want to save your changes?"));
+        // The prompt names the document it asks about.
+        QVERIFY2(WindowTitle.startsWith(m_pWindow->GetEditor()->GetCurrentDocumentName() + QStringLiteral(" - ")) ||
+                     !m_pWindow->GetEditor()->GetCurrentPanel(),
+                 qPrintable(WindowTitle));
         QCOMPARE(iDefault, int(QMessageBox::Save));
         QCOMPARE(iIcon, int(QMessageBox::Question));
     }
