@@ -23,18 +23,36 @@ int ToInt(QStringView Digits)
 int ParseProfileText(const QString& Text, int iLineOffset, int iDocumentLines, CORVTArray<int>& Cycles,
                      int& iPellInstructions)
 {
-    // e.g. "line: 12, count: 4"
-    static const QRegularExpression Entry(QStringLiteral("line: (\\d+), count: (\\d+)"));
     // e.g. "Pell generated instructions = 57"
     static const QRegularExpression Pell(QStringLiteral("Pell generated instructions = (\\d+)"));
 
+    // e.g. "line: 12, count: 4". Read by hand: a large shader's file has an entry for each of
+    // tens of thousands of lines, and a pattern search over it costs more than the compile's rest.
+    static const QLatin1String LineKey("line: ");
+    static const QLatin1String CountKey(", count: ");
+    const QStringView View(Text);
+    auto Digits = [&View](qsizetype iAt) {
+        qsizetype iEnd = iAt;
+        while (iEnd < View.size() && View[iEnd] >= QLatin1Char('0') && View[iEnd] <= QLatin1Char('9'))
+            ++iEnd;
+        return iEnd;
+    };
     int iTotal = 0;
-    QRegularExpressionMatchIterator It = Entry.globalMatch(Text);
-    while (It.hasNext())
+    qsizetype iFrom = 0;
+    while ((iFrom = View.indexOf(LineKey, iFrom)) >= 0)
     {
-        const QRegularExpressionMatch Match = It.next();
-        const qlonglong llLine = qlonglong(ToInt(Match.capturedView(1))) + iLineOffset;
-        const int iCount = ToInt(Match.capturedView(2));
+        const qsizetype iLineStart = iFrom + LineKey.size();
+        const qsizetype iLineEnd = Digits(iLineStart);
+        iFrom = iFrom + 1;
+        if (iLineEnd == iLineStart || !View.mid(iLineEnd).startsWith(CountKey))
+            continue;
+        const qsizetype iCountStart = iLineEnd + CountKey.size();
+        const qsizetype iCountEnd = Digits(iCountStart);
+        if (iCountEnd == iCountStart)
+            continue;
+        iFrom = iCountEnd;
+        const qlonglong llLine = qlonglong(ToInt(View.mid(iLineStart, iLineEnd - iLineStart))) + iLineOffset;
+        const int iCount = ToInt(View.mid(iCountStart, iCountEnd - iCountStart));
         // Line 0 has no entry of its own, and a line beyond the document cannot be shown: neither
         // may grow the table (a bogus line number would otherwise claim gigabytes).
         if (llLine < 1 || llLine > iDocumentLines)
@@ -132,4 +150,76 @@ CORVTString CompilerTextAfterMarker(const CORVTString& Output, const char* pMark
         return CORVTString();
     const QByteArray After = Changed.mid(iAt + iMarkerLength).toLatin1();
     return CORVTString(After.constData(), uint32_t(After.size()));
+}
+
+void ParseDisassemblyText(const QString& Text, int iLineOffset, const SCompileSourceFile& SourceFile,
+                          QList<SCompileInstruction>& Instructions, QList<SCompileFunctionCost>& Functions)
+{
+    // e.g. "   4     8  c = texture t, uv    ; texture": source line, cycles, two blanks, operation;
+    // "function main:" opens a function. Read by hand, line by line, for the same reason as above.
+    static const QLatin1String FunctionKey("function ");
+    Instructions.clear();
+    Functions.clear();
+    const QStringView View(Text);
+    int iLineNumber = 0;
+    qsizetype iStart = 0;
+    while (iStart <= View.size())
+    {
+        qsizetype iEnd = View.indexOf(QLatin1Char('\n'), iStart);
+        if (iEnd < 0)
+            iEnd = View.size();
+        const QStringView Line = View.mid(iStart, iEnd - iStart);
+        iStart = iEnd + 1;
+        ++iLineNumber;
+        if (Line.isEmpty() || Line.front() == QLatin1Char(';'))
+            continue;
+        if (Line.startsWith(FunctionKey))
+        {
+            const qsizetype iColon = Line.indexOf(QLatin1Char(':'));
+            const QStringView Name = Line.mid(FunctionKey.size(), iColon < 0 ? -1 : iColon - FunctionKey.size());
+            if (iColon > FunctionKey.size() && !Name.contains(QLatin1Char(' ')))
+                Functions.append({Name.toString(), -1, 0});
+            continue;
+        }
+        qsizetype i = 0;
+        while (i < Line.size() && Line[i].isSpace())
+            ++i;
+        const qsizetype iLineStart = i;
+        while (i < Line.size() && Line[i].isDigit())
+            ++i;
+        if (i == iLineStart || i >= Line.size() || !Line[i].isSpace())
+            continue;
+        const QStringView SourceDigits = Line.mid(iLineStart, i - iLineStart);
+        while (i < Line.size() && Line[i].isSpace())
+            ++i;
+        const qsizetype iCyclesStart = i;
+        if (i < Line.size() && Line[i] == QLatin1Char('-'))
+            ++i;
+        while (i < Line.size() && Line[i].isDigit())
+            ++i;
+        if (i == iCyclesStart || i + 1 >= Line.size() || Line[i] != QLatin1Char(' ') || Line[i + 1] != QLatin1Char(' '))
+            continue;
+        bool bLine = false, bCycles = false;
+        const int iSourceLine = SourceDigits.toInt(&bLine);
+        const int iCycles = Line.mid(iCyclesStart, i - iCyclesStart).toInt(&bCycles);
+        SCompileInstruction Item;
+        Item.iDisassemblyLine = iLineNumber;
+        Item.iCycles = bCycles ? iCycles : -1;
+        if (bLine && iSourceLine > 0)
+        {
+            Item.File = SourceFile;
+            Item.iSourceLine = SourceFile.IsDocument() && iSourceLine <= INT_MAX - iLineOffset
+                                   ? iSourceLine + iLineOffset
+                                   : iSourceLine;
+        }
+        Instructions.append(Item);
+        if (!Functions.isEmpty())
+        {
+            SCompileFunctionCost& Owner = Functions.back();
+            if (Owner.iLine < 0)
+                Owner.iLine = Item.iSourceLine;
+            if (Item.iCycles > 0)
+                Owner.iCycles = Owner.iCycles > INT_MAX - Item.iCycles ? INT_MAX : Owner.iCycles + Item.iCycles;
+        }
+    }
 }

@@ -16,6 +16,12 @@
 int ParseProfileText(const QString& Text, int iLineOffset, int iDocumentLines, CORVTArray<int>& Cycles,
                      int& iPellInstructions);
 
+// Reads the instructions of a disassembly ("   4     8  c = texture t, uv    ; texture": source line,
+// cycles, operation) with their source lines moved by iLineOffset for the document's own text, and
+// the functions ("function main:") with the cycles of their instructions.
+void ParseDisassemblyText(const QString& Text, int iLineOffset, const SCompileSourceFile& SourceFile,
+                          QList<SCompileInstruction>& Instructions, QList<SCompileFunctionCost>& Functions);
+
 // Reads the figures of a "Performance estimate" block anywhere in the output into Profile; figures
 // the output does not report are left as they are.
 void ParsePerformanceEstimate(const QString& Output, SCompileResult::SProfile& Profile);
