@@ -147,7 +147,10 @@ pid_t SpawnChild(const QByteArray& Program, char* const* Argv, int iOutput, int&
     sigfillset(&All);
     pthread_sigmask(SIG_SETMASK, &All, &Old);
     const pid_t Parent = getpid();
-    const pid_t Pid = fork();
+    // vfork, as posix_spawn does inside: the child borrows the parent's memory until its exec
+    // instead of copying the page tables of a large editor for every compile. It only makes system
+    // calls on data prepared above, with every signal blocked, and ends in exec or _exit.
+    const pid_t Pid = vfork();
     if (Pid == 0)
     {
         int iChildError = 0;
