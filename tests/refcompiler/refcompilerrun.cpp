@@ -50,16 +50,27 @@ RefCompilerRun RunRefCompiler(const QString& program, const QStringList& argumen
     return run;
 }
 
-QMap<int, int> RefCompilerRun::ProfileLines() const
+QList<ProfileEntry> RefCompilerRun::ProfileEntries() const
 {
-    // e.g. "line: 7, count: 8"
-    static const QRegularExpression entry(QStringLiteral("line: (\\d+), count: (\\d+)"));
-    QMap<int, int> lines;
+    // e.g. "line: 7, count: 8", "line: 3, count: 40, call", "line: 2, count: 4, call, file: a/b.glsl"
+    static const QRegularExpression entry(
+        QStringLiteral("^line: (\\d+), count: (\\d+)(, call)?(?:, file: ([^\\n]+))?$"),
+        QRegularExpression::MultilineOption);
+    QList<ProfileEntry> entries;
     for (auto it = entry.globalMatch(prof); it.hasNext();)
     {
         const QRegularExpressionMatch m = it.next();
-        lines.insert(m.captured(1).toInt(), m.captured(2).toInt());
+        entries.append({m.captured(4), m.captured(1).toInt(), m.captured(2).toInt(), m.capturedLength(3) > 0});
     }
+    return entries;
+}
+
+QMap<int, int> RefCompilerRun::ProfileLines() const
+{
+    QMap<int, int> lines;
+    for (const ProfileEntry& entry : ProfileEntries())
+        if (entry.file.isEmpty() && !entry.call)
+            lines.insert(entry.line, entry.count);
     return lines;
 }
 
@@ -89,5 +100,18 @@ QStringList RefCompilerRun::Diagnostics() const
         found << m.captured(1) + QLatin1Char(':') + m.captured(3);
     }
     found.removeDuplicates();
+    return found;
+}
+
+QStringList RefCompilerRun::DiagnosticsWithFiles() const
+{
+    // e.g. "ERROR: 0:6: ..." or "ERROR: math/const.glsl:12: 'x' : undeclared identifier"
+    static const QRegularExpression diagnostic(QStringLiteral("(ERROR|WARNING): ([^\\s:'][^:\\n]*):(\\d+):"));
+    QStringList found;
+    for (auto it = diagnostic.globalMatch(output); it.hasNext();)
+    {
+        const QRegularExpressionMatch m = it.next();
+        found << m.captured(1) + QLatin1Char(':') + m.captured(2) + QLatin1Char(':') + m.captured(3);
+    }
     return found;
 }

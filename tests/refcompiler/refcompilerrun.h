@@ -1,10 +1,20 @@
 // Runs the reference compiler of build/bin the way the editor does and reads what it wrote.
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+// One entry of a .prof file; file is empty for the main file.
+struct ProfileEntry
+{
+    QString file;
+    int line = 0;
+    int count = 0;
+    bool call = false;
+};
 
 struct RefCompilerRun
 {
@@ -16,13 +26,18 @@ struct RefCompilerRun
     QString prof;
     QString disasm;
 
-    // "line: N, count: C" entries and the "Pell generated instructions" figure.
+    // Every entry of the .prof file, in order.
+    QList<ProfileEntry> ProfileEntries() const;
+    // The main file's own lines (no call entries, no included files), as the gutter shows them,
+    // and the "Pell generated instructions" figure.
     QMap<int, int> ProfileLines() const;
     int PellInstructions() const;
     // The figure after one statistics label of the performance estimate, -1 when absent.
     int Statistic(const QString& label) const;
     // "ERROR:LINE" / "WARNING:LINE" of every diagnostic line, in order.
     QStringList Diagnostics() const;
+    // "ERROR:FILE:LINE" of every diagnostic line, FILE "0" for the main file, in order.
+    QStringList DiagnosticsWithFiles() const;
 };
 
 // The statistics labels of the performance estimate, as Statistic() takes them.

@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(reading.coreRevision, coreRevision);
         QCOMPARE(reading.version, QStringLiteral("%1.%2.%3").arg(12).arg(0).arg(0));
         QVERIFY(reading.hasHeader);
-        QCOMPARE(reading.options, QStringList({"v", "f", "nowarn", "profile", "perfsim", "disasm"}));
+        QCOMPARE(reading.options, QStringList({"v", "f", "nowarn", "profile", "perfsim", "disasm", "I"}));
         // The banner says what the figures are.
         QVERIFY(run.output.contains(model));
         QVERIFY(run.output.contains(QStringLiteral("glslang")));
@@ -163,11 +163,12 @@ private slots:
             << "-f" << true << QStringList() << true << 1 << 1 << "case 1, case 2:";
         QTest::newRow("es300 vertex") << "es300_plain.vert"
                                       << "-v" << true << QStringList() << false << 2 << 0 << "function main:";
-        QTest::newRow("desktop 330 fragment as SPIR-V") << "glsl330_texture.frag"
-                                                        << "-f" << true << QStringList() << false << 1 << 1 << "OpLine";
-        QTest::newRow("desktop 330 with a warning, compiled once for SPIR-V")
+        QTest::newRow("desktop 330 fragment, operation list like GLSL ES")
+            << "glsl330_texture.frag"
+            << "-f" << true << QStringList() << false << 1 << 1 << "   7     8  t0 = texture uTex, vUV    ; texture";
+        QTest::newRow("desktop 330 with a warning")
             << "glsl330_warning.frag"
-            << "-f" << true << QStringList({"WARNING:9"}) << false << 0 << 0 << "OpLine";
+            << "-f" << true << QStringList({"WARNING:9"}) << false << 0 << 0 << "function main:";
         QTest::newRow("desktop 330 error") << "glsl330_error.frag"
                                            << "-f" << false << QStringList({"ERROR:5"}) << false << 0 << 0 << QString();
         QTest::newRow("warning kept on its line")

@@ -55,7 +55,9 @@ private slots:
             const QString option = QString::fromUtf8(GetCompileOptionMap().at(flag).c_str());
             QVERIFY2(options.Contains(option), qPrintable(option));
         }
-        QCOMPARE(options.GetSize(), 6u);
+        // The six switches and -I.
+        QCOMPARE(options.GetSize(), 7u);
+        QVERIFY(options.Contains(QStringLiteral("I")));
     }
 
     void compileThroughTheRunner_data()

@@ -22,7 +22,9 @@ struct FunctionSummary
 {
     bool done = false;
     PathCost cost;
-    std::map<int, long long> lines; // cycles of its own operations, at its own loop weights
+    std::map<LineKey, long long> lines;     // cycles of its own operations, at its own loop weights
+    std::map<LineKey, long long> callLines; // cycles of its callees, booked on the lines of the calls
+    long long inclusive = 0;                // line cycles of one run, callees included
     long long instructions = 0;
     bool branches = false;
     int textureReads = 0;
@@ -76,6 +78,8 @@ public:
             const long long runs = weight[static_cast<size_t>(index)];
             for (const auto& [line, cycles] : summary.lines)
                 global.lines[line] = SatAdd(global.lines[line], SatMul(cycles, runs));
+            for (const auto& [line, cycles] : summary.callLines)
+                global.callLines[line] = SatAdd(global.callLines[line], SatMul(cycles, runs));
             // Operations and samples are counted where the code is, not once per call.
             global.instructions += summary.instructions;
             global.textureReads += summary.textureReads;
@@ -84,6 +88,13 @@ public:
 
         Estimate estimate;
         estimate.lineCycles = std::move(global.lines);
+        // A call line is marked only where the line has no operations of its own.
+        for (const auto& [line, cycles] : global.callLines)
+            if (estimate.lineCycles.find(line) == estimate.lineCycles.end())
+                estimate.callCycles[line] = cycles;
+        estimate.files = m_program.files;
+        for (const FunctionSummary& summary : m_summaries)
+            estimate.functionCycles.push_back(summary.inclusive);
         estimate.instructions = global.instructions;
         estimate.hasBranches = global.branches;
         estimate.averageCycles = init.average + entry.average;
@@ -168,6 +179,10 @@ private:
         const Block& body = m_program.functions[static_cast<size_t>(index)].body;
         summary.cost = EvalBlock(body, 1, summary);
         summary.pressure = Pressure(body);
+        for (const auto& [line, cycles] : summary.lines)
+            summary.inclusive = SatAdd(summary.inclusive, cycles);
+        for (const auto& [line, cycles] : summary.callLines)
+            summary.inclusive = SatAdd(summary.inclusive, cycles);
         summary.done = true;
     }
 
@@ -294,7 +309,8 @@ private:
     long long Charge(const Instr& instr, long long weight, FunctionSummary& into)
     {
         const long long cost = OperationCost(m_model, instr.cls, instr.components);
-        into.lines[instr.line] = SatAdd(into.lines[instr.line], SatMul(cost, weight));
+        long long& booked = into.lines[{instr.file, instr.line}];
+        booked = SatAdd(booked, SatMul(cost, weight));
         into.instructions += 1;
         if (instr.cls == OpClass::Branch)
             into.branches = true;
@@ -322,6 +338,8 @@ private:
             if (const FunctionSummary* callee = Callee(item.callee))
             {
                 into.calls.emplace_back(item.callee, weight);
+                long long& booked = into.callLines[{item.instr.file, item.instr.line}];
+                booked = SatAdd(booked, SatMul(callee->inclusive, weight));
                 cost = callee->cost;
             }
             break;
@@ -373,10 +391,15 @@ private:
     std::vector<LiveRange> m_ranges; // scratch of Pressure, reset after every body
 };
 
-void ListBlock(const Program& program, const GpuModel& model, const Block& block, int depth, std::string& out)
+void ListBlock(const Program& program, const GpuModel& model, const Estimate& estimate, const Block& block, int depth,
+               std::string& out)
 {
     const std::string indent(static_cast<size_t>(depth) * 4, ' ');
     char prefix[64];
+    auto fileOf = [&](const Instr& instr) {
+        if (instr.file > 0 && static_cast<size_t>(instr.file) < program.files.size())
+            out += ", file: " + program.files[static_cast<size_t>(instr.file)];
+    };
     auto line = [&](const Instr& instr, const std::string& text) {
         const int cost = OperationCost(model, instr.cls, instr.components);
         std::snprintf(prefix, sizeof prefix, "%4d %5d  ", instr.line, cost);
@@ -385,6 +408,7 @@ void ListBlock(const Program& program, const GpuModel& model, const Block& block
         out += text;
         out += "    ; ";
         out += OpClassName(instr.cls);
+        fileOf(instr);
         out += '\n';
     };
     auto marker = [&](const std::string& text) {
@@ -402,21 +426,29 @@ void ListBlock(const Program& program, const GpuModel& model, const Block& block
             line(item.instr, text(item.instr));
             break;
         case Item::Kind::Call:
-            // Inlined: the callee's operations carry the cycles.
+        {
+            // Inlined: the callee's operations carry the cycles; the figure is one call's.
             std::snprintf(prefix, sizeof prefix, "%4d     -  ", item.instr.line);
             out += prefix;
             out += indent;
             out += text(item.instr);
-            out += "    ; inlined\n";
+            const long long cycles =
+                item.callee >= 0 && static_cast<size_t>(item.callee) < estimate.functionCycles.size()
+                    ? estimate.functionCycles[static_cast<size_t>(item.callee)]
+                    : 0;
+            out += "    ; call, " + std::to_string(cycles) + " cycles";
+            fileOf(item.instr);
+            out += '\n';
             break;
+        }
         case Item::Kind::If:
             line(item.instr, "if " + item.instr.op);
             if (!item.blocks.empty())
-                ListBlock(program, model, item.blocks[0], depth + 1, out);
+                ListBlock(program, model, estimate, item.blocks[0], depth + 1, out);
             if (item.blocks.size() > 1 && !item.blocks[1].empty())
             {
                 marker("else");
-                ListBlock(program, model, item.blocks[1], depth + 1, out);
+                ListBlock(program, model, estimate, item.blocks[1], depth + 1, out);
             }
             marker("endif");
             break;
@@ -425,7 +457,7 @@ void ListBlock(const Program& program, const GpuModel& model, const Block& block
             for (size_t i = 0; i < item.blocks.size(); ++i)
             {
                 marker(i < item.labels.size() ? item.labels[i] + ":" : "case:");
-                ListBlock(program, model, item.blocks[i], depth + 1, out);
+                ListBlock(program, model, estimate, item.blocks[i], depth + 1, out);
             }
             marker("endswitch");
             break;
@@ -433,7 +465,7 @@ void ListBlock(const Program& program, const GpuModel& model, const Block& block
             marker(item.tripsKnown ? "loop " + std::to_string(item.trips) + " times"
                                    : "loop (trip count unknown, counted as " + std::to_string(item.trips) + ")");
             for (const Block& inner : item.blocks)
-                ListBlock(program, model, inner, depth + 1, out);
+                ListBlock(program, model, estimate, inner, depth + 1, out);
             line(item.instr, "repeat while " + item.instr.op);
             break;
         }
@@ -478,20 +510,20 @@ Estimate EstimateProgram(const Program& program, const GpuModel& model)
     return Evaluator(program, model).Run();
 }
 
-std::string ListProgram(const Program& program, const GpuModel& model)
+std::string ListProgram(const Program& program, const GpuModel& model, const Estimate& estimate)
 {
     std::string out;
     out += "line cycles operation\n";
     if (!program.globalInit.empty())
     {
         out += "global initialisers:\n";
-        ListBlock(program, model, program.globalInit, 0, out);
+        ListBlock(program, model, estimate, program.globalInit, 0, out);
     }
     for (size_t i = 0; i < program.functions.size(); ++i)
     {
         const Function& function = program.functions[i];
         out += "\nfunction " + function.name + ":\n";
-        ListBlock(program, model, function.body, 0, out);
+        ListBlock(program, model, estimate, function.body, 0, out);
         if (function.body.empty())
             out += "            (no operations)\n";
     }
@@ -512,12 +544,25 @@ std::string FormatProfile(const Estimate& estimate)
 {
     std::string out;
     char buffer[96];
+    // Own and call entries merged in the order of files and lines; an included file's entries
+    // name it last on the line, so the name may hold any character but a line break.
+    std::map<LineKey, std::pair<long long, bool>> entries;
     for (const auto& [line, cycles] : estimate.lineCycles)
+        entries[line] = {cycles, false};
+    for (const auto& [line, cycles] : estimate.callCycles)
+        entries.try_emplace(line, cycles, true);
+    for (const auto& [key, entry] : entries)
     {
-        if (line <= 0)
+        const auto& [file, line] = key;
+        if (line <= 0 || file < 0 || static_cast<size_t>(file) >= std::max<size_t>(1, estimate.files.size()))
             continue;
-        std::snprintf(buffer, sizeof buffer, "line: %d, count: %lld\n", line, Printable(cycles));
+        std::snprintf(buffer, sizeof buffer, "line: %d, count: %lld", line, Printable(entry.first));
         out += buffer;
+        if (entry.second)
+            out += ", call";
+        if (file > 0)
+            out += ", file: " + estimate.files[static_cast<size_t>(file)];
+        out += '\n';
     }
     std::snprintf(buffer, sizeof buffer, "Pell generated instructions = %lld\n", Printable(estimate.instructions));
     out += buffer;

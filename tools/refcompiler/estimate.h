@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace refc
@@ -19,6 +20,7 @@ namespace refc
 struct Instr
 {
     int line = 0;
+    int file = 0; // index into Program::files; 0 is the main file
     OpClass cls = OpClass::Move;
     int components = 1;
     std::string dest;      // listing text of what is written, empty for none
@@ -66,11 +68,20 @@ struct Program
     std::vector<int> entityRegisters; // vec4 registers each entity occupies
     std::vector<std::string> entityNames;
     int primaryAttributes = 0;
+    std::vector<std::string> files{std::string()}; // names of the included files as written; 0 is the main file
 };
+
+// A line of a source file: the file's index (0 the main file) and the line.
+using LineKey = std::pair<int, int>;
 
 struct Estimate
 {
-    std::map<int, long long> lineCycles; // source line -> estimated cycles
+    std::map<LineKey, long long> lineCycles; // cycles of the line's own operations
+    // Lines without operations of their own that call user functions: the callees' cycles for
+    // those calls.
+    std::map<LineKey, long long> callCycles;
+    std::vector<std::string> files{std::string()};
+    std::vector<long long> functionCycles; // line cycles of one call of each function, callees included
     long long instructions = 0;
     bool hasBranches = false;
     double averageCycles = 0;
@@ -83,7 +94,7 @@ struct Estimate
 Estimate EstimateProgram(const Program& program, const GpuModel& model);
 
 // A readable listing of the compiled operations with their lines and cycles.
-std::string ListProgram(const Program& program, const GpuModel& model);
+std::string ListProgram(const Program& program, const GpuModel& model, const Estimate& estimate);
 
 // Lifetime of one register entity over a linear order of operations.
 struct LiveRange

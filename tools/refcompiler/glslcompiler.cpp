@@ -1,11 +1,11 @@
 #include "glslcompiler.h"
 
+#include "includer.h"
+
 #include <glslang/Include/intermediate.h>
 #include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
-#include <glslang/SPIRV/GlslangToSpv.h>
-#include <spirv-tools/libspirv.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -523,13 +523,37 @@ private:
         return value;
     }
 
-    static int Line(const TIntermNode* node) { return node->getLoc().line; }
+    // Where an operation comes from: its line and, for an included file, the file's index.
+    void Locate(Instr& instr, const TIntermNode* node)
+    {
+        const TSourceLoc& loc = node->getLoc();
+        instr.line = loc.line;
+        instr.file = FileIndex(loc);
+    }
+
+    int FileIndex(const TSourceLoc& loc)
+    {
+        if (!loc.name || loc.name->empty())
+            return 0;
+        if (loc.name == m_lastName)
+            return m_lastFile;
+        const std::string name(loc.name->c_str());
+        auto it = m_files.find(name);
+        if (it == m_files.end())
+        {
+            it = m_files.emplace(name, static_cast<int>(m_program.files.size())).first;
+            m_program.files.push_back(name);
+        }
+        m_lastName = loc.name;
+        m_lastFile = it->second;
+        return it->second;
+    }
 
     Value Emit(Block& out, const TIntermNode* node, OpClass cls, int components, const std::string& op,
                const std::vector<Value>& sources, const TType& resultType, bool producesValue = true)
     {
         Item item;
-        item.instr.line = Line(node);
+        Locate(item.instr, node);
         item.instr.cls = cls;
         item.instr.components = components;
         item.instr.op = op;
@@ -563,7 +587,7 @@ private:
             return;
         }
         Item item;
-        item.instr.line = Line(node);
+        Locate(item.instr, node);
         item.instr.cls = OpClass::Move;
         item.instr.components = Components(type);
         item.instr.dest = target.name;
@@ -856,9 +880,9 @@ private:
     }
 
     // The test of an if, loop or switch: a branch on the condition's value.
-    static void SetBranchTest(Instr& instr, int line, const Value& condition)
+    void SetBranchTest(Instr& instr, const TIntermNode* node, const Value& condition)
     {
-        instr.line = line;
+        Locate(instr, node);
         instr.cls = OpClass::Branch;
         instr.op = condition.name;
         if (condition.entity >= 0)
@@ -870,7 +894,7 @@ private:
         const Value condition = Expression(selection->getCondition(), out);
         Item item;
         item.kind = Item::Kind::If;
-        SetBranchTest(item.instr, Line(selection), condition);
+        SetBranchTest(item.instr, selection, condition);
         item.blocks.resize(2);
         Expression(selection->getTrueBlock(), item.blocks[0]);
         Expression(selection->getFalseBlock(), item.blocks[1]);
@@ -1004,7 +1028,7 @@ private:
         Value condition{"true"};
         if (loop->getTest())
             condition = Expression(loop->getTest(), item.blocks[1]);
-        SetBranchTest(item.instr, Line(loop->getTest() ? static_cast<TIntermNode*>(loop->getTest()) : loop), condition);
+        SetBranchTest(item.instr, loop->getTest() ? static_cast<TIntermNode*>(loop->getTest()) : loop, condition);
         out.push_back(std::move(item));
     }
 
@@ -1013,7 +1037,7 @@ private:
         const Value condition = Expression(node->getCondition(), out);
         Item item;
         item.kind = Item::Kind::Switch;
-        SetBranchTest(item.instr, Line(node), condition);
+        SetBranchTest(item.instr, node, condition);
         if (TIntermAggregate* body = node->getBody())
         {
             for (TIntermNode* child : body->getSequence())
@@ -1099,6 +1123,9 @@ private:
     std::unordered_map<long long, int> m_symbols;
     std::map<long long, int> m_inputs;
     int m_temps = 0;
+    std::unordered_map<std::string, int> m_files;
+    const TString* m_lastName = nullptr;
+    int m_lastFile = 0;
 };
 
 // glslang's link checks of the call graph (recursion, missing bodies, uncalled functions) compare
@@ -1330,146 +1357,6 @@ EShLanguage Language(Stage stage)
     return stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
 }
 
-bool AllowsSpirv(const TIntermediate& intermediate)
-{
-    const int version = intermediate.getVersion();
-    if (intermediate.getProfile() == EEsProfile)
-        return version >= 310;
-    return version >= 330 && intermediate.getProfile() != ECompatibilityProfile;
-}
-
-// Reads "#version N [profile]" when it is the first thing in the source after blanks and comments.
-bool LeadingVersion(const std::string& source, int* version, std::string* profile)
-{
-    size_t i = 0;
-    const size_t n = source.size();
-    for (;;)
-    {
-        while (i < n && std::isspace(static_cast<unsigned char>(source[i])))
-            ++i;
-        if (source.compare(i, 2, "//") == 0)
-        {
-            i = source.find('\n', i);
-            if (i == std::string::npos)
-                return false;
-        }
-        else if (source.compare(i, 2, "/*") == 0)
-        {
-            i = source.find("*/", i + 2);
-            if (i == std::string::npos)
-                return false;
-            i += 2;
-        }
-        else
-        {
-            break;
-        }
-    }
-    if (i >= n || source[i] != '#')
-        return false;
-    ++i;
-    while (i < n && (source[i] == ' ' || source[i] == '\t'))
-        ++i;
-    if (source.compare(i, 7, "version") != 0)
-        return false;
-    i += 7;
-    while (i < n && (source[i] == ' ' || source[i] == '\t'))
-        ++i;
-    if (i >= n || !std::isdigit(static_cast<unsigned char>(source[i])))
-        return false;
-    *version = std::atoi(source.c_str() + i);
-    while (i < n && std::isdigit(static_cast<unsigned char>(source[i])))
-        ++i;
-    while (i < n && (source[i] == ' ' || source[i] == '\t'))
-        ++i;
-    size_t end = i;
-    while (end < n && std::isalpha(static_cast<unsigned char>(source[end])))
-        ++end;
-    *profile = source.substr(i, end - i);
-    return true;
-}
-
-bool VersionAllowsSpirv(const std::string& source)
-{
-    int version = 0;
-    std::string profile;
-    if (!LeadingVersion(source, &version, &profile))
-        return false;
-    if (profile == "es")
-        return version >= 310;
-    return version >= 330 && profile != "compatibility";
-}
-
-std::string ListingHeader(const CompileRequest& request, const TIntermediate& intermediate);
-
-// A shader whose version allows SPIR-V is compiled once, under the SPIR-V rules for OpenGL (with
-// locations and bindings assigned where the source leaves them open); the same tree gives the
-// diagnostics, the estimate and the SPIR-V. False when those rules reject the shader: the
-// caller then compiles it the usual way, which also gives the usual diagnostics.
-bool CompileThroughSpirv(const CompileRequest& request, CompileOutcome& outcome, std::string* why)
-{
-    const EShLanguage language = Language(request.stage);
-    TShader shader(language);
-    const char* text = request.source.data();
-    const int length = static_cast<int>(request.source.size());
-    // Unnamed, so that diagnostics carry the string number ("0:7:") the editor reads.
-    shader.setStringsWithLengths(&text, &length, 1);
-    shader.setEnvInput(EShSourceGlsl, language, EShClientOpenGL, 100);
-    shader.setEnvClient(EShClientOpenGL, EShTargetOpenGL_450);
-    shader.setEnvTarget(EShTargetSpv, EShTargetSpv_1_0);
-    shader.setAutoMapLocations(true);
-    shader.setAutoMapBindings(true);
-    EShMessages messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgDebugInfo);
-    if (request.noWarn)
-        messages = static_cast<EShMessages>(messages | EShMsgSuppressWarnings);
-    if (!shader.parse(GetDefaultResources(), 100, EEsProfile, false, false, messages))
-    {
-        *why = shader.getInfoLog();
-        return false;
-    }
-    TProgram program;
-    std::string linkLog;
-    if (!LinkShader(program, shader, language, messages, linkLog))
-    {
-        *why = linkLog;
-        return false;
-    }
-    if (!program.mapIO())
-    {
-        // The call graph check reported nothing, so glslang's log is the whole log.
-        *why = program.getInfoLog();
-        return false;
-    }
-    const std::string log = std::string(shader.getInfoLog()) + linkLog;
-    outcome.diagnostics = request.noWarn ? WithoutWarnings(log) : log;
-    outcome.success = true;
-    const TIntermediate& intermediate = *program.getIntermediate(language);
-    Program lowered;
-    Lowering(intermediate, lowered).Run();
-    outcome.estimate = EstimateProgram(lowered, *request.model);
-
-    std::vector<unsigned int> spirv;
-    spv::SpvBuildLogger logger;
-    SpvOptions options;
-    options.generateDebugInfo = true;
-    GlslangToSpv(intermediate, spirv, &logger, &options);
-    spvtools::SpirvTools tools(SPV_ENV_OPENGL_4_5);
-    std::string disassembly;
-    if (tools.Disassemble(spirv, &disassembly,
-                          SPV_BINARY_TO_TEXT_OPTION_FRIENDLY_NAMES | SPV_BINARY_TO_TEXT_OPTION_INDENT))
-    {
-        outcome.disassembly =
-            ListingHeader(request, intermediate) + "; SPIR-V for OpenGL, OpLine gives the source line\n" + disassembly;
-    }
-    else
-    {
-        outcome.disassembly = ListingHeader(request, intermediate) +
-                              "; No SPIR-V: the SPIR-V disassembler rejected the module\n" +
-                              ListProgram(lowered, *request.model);
-    }
-    return true;
-}
-
 std::string StageName(Stage stage)
 {
     return stage == Stage::Vertex ? "vertex shader" : "fragment shader";
@@ -1497,27 +1384,29 @@ std::string ListingHeader(const CompileRequest& request, const TIntermediate& in
 void CompileGlsl(const CompileRequest& request, CompileOutcome& outcome)
 {
     InitializeProcess();
-    std::string why;
-    if (!request.disasm || !VersionAllowsSpirv(request.source) || !CompileThroughSpirv(request, outcome, &why))
     {
         const EShLanguage language = Language(request.stage);
         TShader shader(language);
         const char* text = request.source.data();
         const int length = static_cast<int>(request.source.size());
+        // Unnamed, so that diagnostics of the main file carry the string number ("0:7:") every
+        // reader knows; included files carry their names.
         shader.setStringsWithLengths(&text, &length, 1);
+        // Includes work without an #extension line of the user's; one written anyway is accepted.
+        shader.setPreamble("#extension GL_GOOGLE_include_directive : enable\n");
         EShMessages messages = EShMsgDefault;
         if (request.noWarn)
             messages = static_cast<EShMessages>(messages | EShMsgSuppressWarnings);
+        GlslIncluder includer(request.inputPath, request.includeFolders);
         // Without #version a source is GLSL ES 100, as GLSL ES itself defines.
-        const bool parsed = shader.parse(GetDefaultResources(), 100, EEsProfile, false, false, messages);
+        const bool parsed = shader.parse(GetDefaultResources(), 100, EEsProfile, false, false, messages, includer);
         std::string log = shader.getInfoLog();
         TProgram program;
         bool linked = false;
         if (parsed)
-        {
             linked = LinkShader(program, shader, language, messages, log);
-        }
         outcome.diagnostics = request.noWarn ? WithoutWarnings(log) : log;
+        outcome.includedFiles = includer.IncludedListing();
         outcome.success = parsed && linked;
         if (outcome.success)
         {
@@ -1529,16 +1418,8 @@ void CompileGlsl(const CompileRequest& request, CompileOutcome& outcome)
             {
                 outcome.disassembly = ListingHeader(request, intermediate) +
                                       "; Compiled operations with their source lines and estimated cycles (a static\n"
-                                      "; estimate of the reference compiler, not a measurement of hardware).\n";
-                if (AllowsSpirv(intermediate))
-                {
-                    // The version allows SPIR-V but its stricter rules refused the shader.
-                    std::string reason = why.substr(0, why.find('\n'));
-                    if (reason.empty())
-                        reason = "the SPIR-V rules for OpenGL do not accept this shader";
-                    outcome.disassembly += "; No SPIR-V: " + reason + "\n";
-                }
-                outcome.disassembly += ListProgram(lowered, *request.model);
+                                      "; estimate of the reference compiler, not a measurement of hardware).\n" +
+                                      ListProgram(lowered, *request.model, outcome.estimate);
             }
         }
     }

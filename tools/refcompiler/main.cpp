@@ -2,7 +2,7 @@
 //
 // Without arguments it prints its banner (and touches no compiler front end, since the editor
 // runs it once per compiled shader). With a command line of the form
-//     "input" "output base" [-v|-f] [-nowarn] [-profile] [-perfsim] [-disasm]
+//     "input" "output base" [-v|-f] [-nowarn] [-profile] [-perfsim] [-disasm] [-I DIR]...
 // it compiles the input, prints "Success." or "Compile failed." followed by the diagnostics
 // and, with -perfsim, the performance estimate, and writes "output base".prof and
 // "output base".disasm when asked to.
@@ -51,8 +51,11 @@ std::string Banner(const GpuModel& model, const std::string& programName)
             " -profile : write the estimated cycles of every source line to the .prof file\n"
             " -perfsim : print the performance estimate\n"
             " -disasm : write the disassembly to the .disasm file\n"
+            " -I DIR : search DIR for included files (repeatable, searched in the order given; \"file\"\n"
+            "          is looked up in the including file's folder first, <file> in these folders only)\n"
             " -cl-std=CL1.2 : OpenCL C standard of a kernel (CL1.0, CL1.1, CL1.2, CL2.0 or CL3.0)\n"
-            "With neither stage switch the input is compiled as an OpenCL C kernel.\n";
+            "With neither stage switch the input is compiled as an OpenCL C kernel.\n"
+            "Run without arguments, or with -h/-help, to print this text.\n";
     return text;
 }
 
@@ -79,6 +82,25 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         if (!onlyPaths && arg.size() > 1 && arg[0] == '-')
         {
             const std::string name = arg.substr(1);
+            if (name[0] == 'I')
+            {
+                // "-I DIR" and "-IDIR"
+                if (name.size() > 1)
+                    request.includeFolders.push_back(name.substr(1));
+                else if (i + 1 < argc)
+                    request.includeFolders.push_back(argv[++i]);
+                else
+                {
+                    args.error = "-I needs a folder: -I DIR.";
+                    return false;
+                }
+                if (request.includeFolders.back().empty())
+                {
+                    args.error = "-I needs a folder: -I DIR.";
+                    return false;
+                }
+                continue;
+            }
             if (name == "v" || name == "f")
             {
                 const Stage stage = name == "v" ? Stage::Vertex : Stage::Fragment;
@@ -177,7 +199,8 @@ int main(int argc, char** argv)
         programName = slash + 1;
     if (argc <= 1)
         return Finish(Banner(model, programName), 0);
-    if (argc == 2 && (std::strcmp(argv[1], "-help") == 0 || std::strcmp(argv[1], "--help") == 0))
+    if (argc == 2 &&
+        (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "-help") == 0 || std::strcmp(argv[1], "--help") == 0))
         return Finish(Banner(model, programName), 0);
 
     Arguments args;
@@ -212,6 +235,7 @@ int main(int argc, char** argv)
     if (!outcome.diagnostics.empty() && outcome.diagnostics.back() != '\n')
         text += '\n';
     text += fileErrors;
+    text += outcome.includedFiles;
     if (outcome.success && request.perfSim)
         text += FormatPerformance(outcome.estimate, model);
     return Finish(text, success ? 0 : 1);

@@ -1,6 +1,7 @@
 #include "openclcompiler.h"
 
 #include "childprocess.h"
+#include "includer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -329,7 +330,8 @@ std::string Refusal(const std::string& where, const IncludeDirective& include, c
 // path clang searches (the including file's folder for "name", then the kernel's folder), and
 // anything but a regular file is refused with a message on the line that names it. A folder is
 // passed over as clang passes it over, and refused only when nothing else is found.
-bool CheckIncludes(const std::string& source, const std::string& kernelFolder, std::string& error)
+bool CheckIncludes(const std::string& source, const std::string& kernelFolder, const std::vector<std::string>& folders,
+                   std::string& error)
 {
     struct Pending
     {
@@ -356,6 +358,8 @@ bool CheckIncludes(const std::string& source, const std::string& kernelFolder, s
                     candidates.push_back(file.folder + "/" + include.name);
                 if (file.folder != kernelFolder || include.angled)
                     candidates.push_back(kernelFolder + "/" + include.name);
+                for (const std::string& folder : folders)
+                    candidates.push_back(folder + "/" + include.name);
             }
             std::string folderSeen;
             std::string regular;
@@ -876,7 +880,7 @@ public:
             if (!m_module.functions[i].kernel)
                 continue;
             for (const auto& [line, cycles] : f.lines)
-                estimate.lineCycles[line] += cycles;
+                estimate.lineCycles[{0, line}] += cycles;
             estimate.averageCycles += f.cost.average;
             estimate.worstCycles += f.cost.worst;
             estimate.hasBranches = estimate.hasBranches || f.branches;
@@ -1284,7 +1288,11 @@ void CompileOpenCL(const CompileRequest& request, CompileOutcome& outcome)
     char resolved[PATH_MAX];
     if (::realpath(folder.c_str(), resolved))
         folder = resolved;
-    if (!CheckIncludes(source, folder, error))
+    // clang runs in the kernel's folder, so the -I folders are made absolute against ours first.
+    std::vector<std::string> includeFolders;
+    for (const std::string& dir : request.includeFolders)
+        includeFolders.push_back(AbsolutePath(dir));
+    if (!CheckIncludes(source, folder, includeFolders, error))
     {
         outcome.diagnostics = error;
         return;
@@ -1295,7 +1303,10 @@ void CompileOpenCL(const CompileRequest& request, CompileOutcome& outcome)
                                           "-fno-color-diagnostics", "-fno-diagnostics-fixit-info", "-fno-show-column",
                                           request.noWarn ? "-w" : "-Wall",
                                           // Headers next to the kernel are found as if clang read the file itself.
-                                          "-I" + folder, "-"};
+                                          "-I" + folder};
+    for (const std::string& dir : includeFolders)
+        arguments.push_back("-I" + dir);
+    arguments.push_back("-");
     const ChildResult run = RunChild(clang, arguments, source, kClangTimeoutMs, folder);
     if (!run.started)
     {

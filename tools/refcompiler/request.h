@@ -23,8 +23,9 @@ struct CompileRequest
     Stage stage = Stage::Kernel;
     std::string inputPath;
     std::string outputBase;
-    std::string source;     // the input file's bytes
-    std::string clStandard; // OpenCL C standard asked for on the command line, empty for none
+    std::string source;                      // the input file's bytes
+    std::string clStandard;                  // OpenCL C standard asked for on the command line, empty for none
+    std::vector<std::string> includeFolders; // -I folders, in search order
     bool noWarn = false;
     bool profile = false;
     bool perfSim = false;
@@ -36,6 +37,7 @@ struct CompileOutcome
     bool success = false;
     std::string diagnostics; // "ERROR: 0:LINE: ..." and "WARNING: 0:LINE: ..." lines
     std::string disassembly;
+    std::string includedFiles; // "Included file: NAME => PATH" lines
     Estimate estimate;
 };
 
