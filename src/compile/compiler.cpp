@@ -9,6 +9,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -106,6 +107,14 @@ QString CanonicalProgram(const QString& Path)
     return Canonical.isEmpty() ? Path : Canonical;
 }
 
+// e.g. "line: 4, count: 12, file: math/const.glsl" or "line: 3, count: 16, call, file: lib/wrap.glsl":
+// a line of an included file; with ", call" the cost of what the line calls, not its own.
+const QRegularExpression& IncludedProfileEntry()
+{
+    static const QRegularExpression Entry(QStringLiteral("line: (\\d+), count: (\\d+)(, call)?, file: ([^\\n]*)"));
+    return Entry;
+}
+
 int CountLines(const CORVTString& Text)
 {
     int iLines = 1;
@@ -118,8 +127,8 @@ int CountLines(const CORVTString& Text)
 
 CCompiler::CCompiler(QObject* pParent)
     : QObject(pParent), m_eType(eDocPlainText), m_uiFlags(0), m_eEncoding(eShaderTextUtf8), m_iTimeLimitMs(0),
-      m_iMemoryLimitMiB(0), m_bPrivateDirectoryReady(false), m_iDocumentLines(0), m_bCancelled(false), m_bBusy(false),
-      m_bEnded(false), m_bDisposeWhenEnded(false), m_pRunner(nullptr)
+      m_iMemoryLimitMiB(0), m_bPassIncludeFolders(false), m_bPrivateDirectoryReady(false), m_iDocumentLines(0),
+      m_bCancelled(false), m_bBusy(false), m_bEnded(false), m_bDisposeWhenEnded(false), m_pRunner(nullptr)
 {
     ++s_iLiveJobs;
 }
@@ -168,6 +177,75 @@ void CCompiler::SetTimeLimit(int iMilliseconds)
 void CCompiler::SetMemoryLimit(int iMiB)
 {
     m_iMemoryLimitMiB = std::max(0, iMiB);
+}
+
+void CCompiler::SetIncludeFolders(const QStringList& Folders, bool bPass)
+{
+    m_IncludeFolders = Folders;
+    m_bPassIncludeFolders = bPass;
+}
+
+QStringList CCompiler::ShaderIncludeFolders(const SCompileSourceFile& SourceFile) const
+{
+    // A shader an effect file loads from a file of its own includes relative to that file.
+    if (SourceFile.IsDocument() || SourceFile.Resolved.isEmpty())
+        return m_IncludeFolders;
+    QStringList Folders = m_IncludeFolders;
+    const QString Own = QFileInfo(SourceFile.Resolved).absolutePath();
+    Folders.removeAll(Own);
+    Folders.prepend(Own);
+    return Folders;
+}
+
+void CCompiler::ResolveIncludedFiles()
+{
+    // A file included by an included file is written relative to its includer, which is found
+    // here only through the files resolved before it; two rounds reach two levels, more rounds
+    // follow as long as something new resolves.
+    // The compiler names every file it read ("Included file: math/const.glsl => /home/me/lib/..."):
+    // the first line of a name decides, as that is the one its diagnostics mean.
+    // e.g. "Included file: math/const.glsl => /home/me/lib/math/const.glsl"
+    static const QRegularExpression IncludedLine(QStringLiteral("^Included file: (.+?) => (.+)$"));
+    std::map<QString, QString> Named;
+    for (const SCompileLogLine& Line : m_Result.LogLines)
+    {
+        if (!Line.Text.startsWith(QLatin1String("Included file: ")))
+            continue;
+        const QRegularExpressionMatch Match = IncludedLine.match(Line.Text);
+        if (!Match.hasMatch())
+            continue;
+        const QFileInfo Read(Match.captured(2).trimmed());
+        if (Read.isAbsolute() && Read.isFile())
+            Named.emplace(Match.captured(1).trimmed(), Read.canonicalFilePath());
+    }
+
+    QStringList Folders = m_IncludeFolders;
+    for (const SShaderLogRange& Range : m_FileShaderLogs)
+        if (!Range.File.Resolved.isEmpty())
+            Folders.append(QFileInfo(Range.File.Resolved).absolutePath());
+    auto Resolve = [&Folders, &Named](SCompileSourceFile& File) {
+        if (File.AsWritten.isEmpty() || !File.Resolved.isEmpty())
+            return false;
+        const auto Found = Named.find(File.AsWritten);
+        File.Resolved = Found != Named.end() ? Found->second : ResolveIncludedFile(File.AsWritten, Folders);
+        if (File.Resolved.isEmpty())
+            return false;
+        const QString Folder = QFileInfo(File.Resolved).absolutePath();
+        if (!Folders.contains(Folder))
+            Folders.append(Folder);
+        return true;
+    };
+    for (bool bProgress = true; bProgress;)
+    {
+        bProgress = false;
+        for (SCompileDiagnostic& Diagnostic : m_Result.Diagnostics)
+            bProgress = Resolve(Diagnostic.File) || bProgress;
+        for (SCompileLineCost& Cost : m_Result.IncludedLineCycles)
+            bProgress = Resolve(Cost.File) || bProgress;
+        for (uint32_t i = 0; i < m_Result.Profiles.size(); ++i)
+            for (SCompileInstruction& Instruction : m_Result.Profiles[i].Instructions)
+                bProgress = Resolve(Instruction.File) || bProgress;
+    }
 }
 
 void CCompiler::Cancel()
@@ -278,6 +356,7 @@ void CCompiler::OnCompile(CORVTHash PanelID, uint CompileKey, QString Contents, 
     // Read once, here on the compile thread, for every view that shows the result.
     ReadCompileLog(m_Result);
     AssignFileShaderDiagnostics();
+    ResolveIncludedFiles();
 
     bool bCancelled = false;
     {
@@ -411,7 +490,13 @@ void CCompiler::CompileShader(const CORVTString& Text, const CORVTString& Name, 
     const bool bCustom = !m_CommandLine.empty();
     CORVTString CommandLine;
     if (!bCustom)
+    {
         CommandLine = BuildCommandLine(m_CompilerPath, InputPath, OutputBase, m_uiFlags | uiStage, false);
+        // The input is a copy in the private folder: the document's own folder comes first among
+        // these, so a relative include finds what it would find beside the document.
+        if (m_bPassIncludeFolders)
+            CommandLine.append(BuildIncludeOptions(ShaderIncludeFolders(SourceFile)));
+    }
     else if (m_eType & eDocEffectMask)
     {
         const QRegularExpressionMatch Match = OEFCommand.match(FromEightBit(m_CommandLine));
@@ -583,52 +668,8 @@ void CCompiler::AssignFileShaderDiagnostics()
 void CCompiler::ReadDisassembly(const CORVTString& Text, int iLineOffset, int iIndex,
                                 const SCompileSourceFile& SourceFile)
 {
-    // e.g. "   4     8  c = texture t, uv    ; texture": source line, cycles, operation
-    static const QRegularExpression Instruction(QStringLiteral("^\\s*(\\d+)\\s+(-?\\d+)\\s\\s(.*)$"));
-    // e.g. "function main:"
-    static const QRegularExpression Function(QStringLiteral("^function ([^\\s:]+):"));
     SCompileResult::SProfile& Profile = Record(iIndex);
-    Profile.Instructions.clear();
-    Profile.Functions.clear();
-    const QString Disassembly = DecodeCompilerText(Text);
-    int iLineNumber = 0;
-    for (const QStringView Line : QStringView(Disassembly).split(QLatin1Char('\n')))
-    {
-        ++iLineNumber;
-        if (Line.isEmpty() || Line.front() == QLatin1Char(';'))
-            continue;
-        const QRegularExpressionMatch FunctionMatch = Function.match(Line);
-        if (FunctionMatch.hasMatch())
-        {
-            Profile.Functions.append({FunctionMatch.captured(1), -1, 0});
-            continue;
-        }
-        const QRegularExpressionMatch Match = Instruction.match(Line);
-        if (!Match.hasMatch())
-            continue;
-        bool bLine = false, bCycles = false;
-        const int iSourceLine = Match.capturedView(1).toInt(&bLine);
-        const int iCycles = Match.capturedView(2).toInt(&bCycles);
-        SCompileInstruction Item;
-        Item.iDisassemblyLine = iLineNumber;
-        Item.iCycles = bCycles ? iCycles : -1;
-        if (bLine && iSourceLine > 0)
-        {
-            Item.File = SourceFile;
-            Item.iSourceLine = SourceFile.IsDocument() && iSourceLine <= INT_MAX - iLineOffset
-                                   ? iSourceLine + iLineOffset
-                                   : iSourceLine;
-        }
-        Profile.Instructions.append(Item);
-        if (!Profile.Functions.isEmpty())
-        {
-            SCompileFunctionCost& Owner = Profile.Functions.back();
-            if (Owner.iLine < 0)
-                Owner.iLine = Item.iSourceLine;
-            if (Item.iCycles > 0)
-                Owner.iCycles = Owner.iCycles > INT_MAX - Item.iCycles ? INT_MAX : Owner.iCycles + Item.iCycles;
-        }
-    }
+    ParseDisassemblyText(DecodeCompilerText(Text), iLineOffset, SourceFile, Profile.Instructions, Profile.Functions);
 }
 
 void CCompiler::NameCompiler(const CORVTString& CommandLine, bool bCustom, int iIndex, bool bRecord)
@@ -732,8 +773,41 @@ void CCompiler::ParseProfile(const CORVTString& ProfilePath, int iLineOffset, in
         m_Result.Output.append('\n');
         return;
     }
-    const QString Text = QString::fromLatin1(reinterpret_cast<const char*>(pBuffer), qsizetype(uiSize));
+    QString Text = QString::fromLatin1(reinterpret_cast<const char*>(pBuffer), qsizetype(uiSize));
     delete[] pBuffer;
+
+    // Entries that name an included file are that file's lines: they go to the included costs and
+    // neither to the document's gutter nor to its total.
+    if (Text.contains(QLatin1String(", file: ")))
+    {
+        QString Own;
+        Own.reserve(Text.size());
+        std::set<std::pair<QString, int>> Seen;
+        for (const QStringView Line : QStringView(Text).split(QLatin1Char('\n')))
+        {
+            const QRegularExpressionMatch Match = IncludedProfileEntry().match(Line);
+            if (!Match.hasMatch())
+            {
+                Own.append(Line);
+                Own.append(QLatin1Char('\n'));
+                continue;
+            }
+            bool bLine = false, bCount = false;
+            const int iLine = Match.capturedView(1).toInt(&bLine);
+            const int iCount = Match.capturedView(2).toInt(&bCount);
+            SCompileLineCost Cost;
+            Cost.File.AsWritten = DecodeCompilerText(Match.captured(4).trimmed().toLatin1());
+            // The first count of a line wins, as for the document's own lines; what a line of an
+            // included file calls is booked on the callee's lines already.
+            if (!bLine || !bCount || iLine < 1 || Cost.File.AsWritten.isEmpty() || Match.capturedLength(3) > 0 ||
+                !Seen.insert({Cost.File.AsWritten, iLine}).second)
+                continue;
+            Cost.iLine = iLine;
+            Cost.iCycles = iCount;
+            m_Result.IncludedLineCycles.append(Cost);
+        }
+        Text = Own;
+    }
 
     int iPell = -1;
     int iTotal = 0;

@@ -8,6 +8,7 @@
 #include <QRecursiveMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <map>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // the compile with a log line saying why.
     void SetTimeLimit(int iMilliseconds);
     void SetMemoryLimit(int iMiB);
+    // Where the shader's includes are looked for, in order; passed as "-I DIR" on a generated
+    // command line only with bPass. Included files named in the results are resolved against them.
+    void SetIncludeFolders(const QStringList& Folders, bool bPass);
 
     // Whether Cancel was called; a cancelled job delivers no result.
     bool IsCancelled();
@@ -80,6 +84,10 @@ private:
     // arbitrary program unasked is not safe.
     void NameCompiler(const CORVTString& CommandLine, bool bCustom, int iIndex, bool bRecord);
     void AppendStopReason();
+    // The include folders of one shader, the folder of its own file first when it has one.
+    QStringList ShaderIncludeFolders(const SCompileSourceFile& SourceFile) const;
+    // Fills the resolved path of every included file the diagnostics and line costs name.
+    void ResolveIncludedFiles();
     void AssignFileShaderDiagnostics();
     void ParsePerformanceEstimate(const QString& Output, int iIndex);
     void AppendCompilerText(const CORVTString& Output, const char* pMarker, int iLineOffset);
@@ -97,6 +105,8 @@ private:
     EShaderTextEncoding m_eEncoding;
     int m_iTimeLimitMs;
     int m_iMemoryLimitMiB;
+    QStringList m_IncludeFolders;
+    bool m_bPassIncludeFolders;
     CORVTString m_PrivateDirectory;
     CORVTString m_PrivateDirectoryError;
     bool m_bPrivateDirectoryReady;

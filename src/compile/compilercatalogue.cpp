@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -116,6 +117,62 @@ CORVTString BuildCommandLine(const CORVTString& CompilerPath, const CORVTString&
         }
     }
     return CommandLine;
+}
+
+bool OffersIncludeOption(const CORVTArray<QString>& Options)
+{
+    for (uint32_t i = 0; i < Options.size(); ++i)
+        if (Options[i] == QLatin1String("I") || Options[i] == QLatin1String("-I"))
+            return true;
+    return false;
+}
+
+QStringList IncludeSearchFolders(const QString& DocumentPath, const QStringList& Folders)
+{
+    QStringList Search;
+    auto Add = [&Search](const QString& Folder) {
+        if (Folder.isEmpty())
+            return;
+        const QString Clean = QDir::cleanPath(QDir(Folder).absolutePath());
+        if (!Search.contains(Clean))
+            Search.append(Clean);
+    };
+    if (!DocumentPath.isEmpty())
+        Add(QFileInfo(DocumentPath).absolutePath());
+    for (const QString& Folder : Folders)
+        Add(Folder);
+    return Search;
+}
+
+CORVTString BuildIncludeOptions(const QStringList& Folders, bool bMultiLine)
+{
+    CORVTString Options;
+    for (const QString& Folder : Folders)
+    {
+        const QByteArray Path = QFile::encodeName(QDir::toNativeSeparators(Folder));
+        Options.append(bMultiLine ? "\n-I " : " -I ");
+        AppendQuoted(Options, CORVTString(Path.constData(), uint32_t(Path.size())));
+    }
+    return Options;
+}
+
+QString ResolveIncludedFile(const QString& AsWritten, const QStringList& SearchFolders)
+{
+    if (AsWritten.isEmpty())
+        return QString();
+    auto Existing = [](const QString& Path) {
+        const QFileInfo Info(Path);
+        return Info.isFile() ? Info.canonicalFilePath() : QString();
+    };
+    if (QDir::isAbsolutePath(AsWritten))
+        return Existing(AsWritten);
+    for (const QString& Folder : SearchFolders)
+    {
+        const QString Found = Existing(QDir(Folder).filePath(AsWritten));
+        if (!Found.isEmpty())
+            return Found;
+    }
+    return QString();
 }
 
 uint32_t SupportedCompileFlags(const CORVTArray<QString>& Options)

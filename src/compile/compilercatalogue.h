@@ -6,6 +6,7 @@
 // map and may be called from the GUI thread and from the compile worker thread.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <map>
 
@@ -62,6 +63,23 @@ bool ParseCompilerBanner(const QString& Banner, QString& CoreRevision, QString& 
 // The probeable options a compiler offers, as compile flags: eCompileFlagProfile, eCompileFlagPerfSim
 // and eCompileFlagDisasm for each whose switch name the option list holds exactly.
 uint32_t SupportedCompileFlags(const CORVTArray<QString>& Options);
+
+// Whether a compiler's option list offers "-I DIR" (listed as "I" or "-I"), so that include
+// folders may be passed to it.
+bool OffersIncludeOption(const CORVTArray<QString>& Options);
+
+// The folders an #include of a document is looked for in, in order: the document's own folder
+// (when it has a path) and then the configured folders, each absolute, without repeats.
+QStringList IncludeSearchFolders(const QString& DocumentPath, const QStringList& Folders);
+
+// " -I \"DIR\"" for every folder, in order, each quoted as BuildCommandLine quotes paths; empty
+// for no folders. With bMultiLine every option starts a line of its own.
+CORVTString BuildIncludeOptions(const QStringList& Folders, bool bMultiLine = false);
+
+// The file an #include named as written stands for: an absolute path as it is, otherwise the first
+// folder of SearchFolders holding it; the canonical path of an existing regular file, empty when
+// none holds it.
+QString ResolveIncludedFile(const QString& AsWritten, const QStringList& SearchFolders);
 
 // How long a probe waits for a compiler before it kills it and fails.
 constexpr int kProbeTimeoutMs = 3000;

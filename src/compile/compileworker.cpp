@@ -60,6 +60,7 @@ void CCompileWorker::Submit(int iLane, const SCompileRequest& Request)
     pJob->SetTextEncoding(Request.eEncoding);
     pJob->SetTimeLimit(Request.iTimeLimitMs);
     pJob->SetMemoryLimit(Request.iMemoryLimitMiB);
+    pJob->SetIncludeFolders(Request.IncludeFolders, Request.bPassIncludeFolders);
     pJob->moveToThread(Lane.pThread);
     // Queued to this thread: the job emits on its lane.
     connect(pJob, &CCompiler::PanelCompiled, this,

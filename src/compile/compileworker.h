@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <vector>
 
@@ -44,6 +45,15 @@ struct SCompileRequest
     CORVTString TempDirectory;
     int iTimeLimitMs = 0;    // 0: unbounded
     int iMemoryLimitMiB = 0; // 0: unbounded
+    // The document's file when it has one: its folder is searched for includes first, because the
+    // compiler reads a copy in a private folder, not the file itself.
+    QString DocumentPath;
+    // Where includes are looked for, in order (the document's folder first). They go to a
+    // generated command line as "-I DIR" only with bPassIncludeFolders (the compiler offers -I);
+    // a command line of the user's runs as written. Included files that diagnostics and profile
+    // entries name are resolved against them either way.
+    QStringList IncludeFolders;
+    bool bPassIncludeFolders = false;
 };
 
 class CCompileWorker : public QObject

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTextStream>
 
@@ -48,7 +49,7 @@ CShaderEditController* CShaderEditController::GetInstance()
 
 CShaderEditController::CShaderEditController()
     : QObject(nullptr), m_bHasCurrentPanel(false), m_uiNextCompileKey(0), m_pWorker(nullptr), m_uiSupportedFlags(0),
-      m_pPreferences(nullptr)
+      m_bOffersIncludes(false), m_pPreferences(nullptr)
 {
     setObjectName(QStringLiteral("CShaderEditController"));
     qRegisterMetaType<CORVTHash>("CORVTHash");
@@ -97,6 +98,17 @@ CORVTString CShaderEditController::GetCompilerPath() const
     return CompilerPathForSelection(m_Compiler.CompilerSelection, m_Compiler.GLSLESPath);
 }
 
+QStringList CShaderEditController::IncludeSearchFolders(const QString& DocumentPath) const
+{
+    return ::IncludeSearchFolders(DocumentPath, m_Compiler.IncludeFolders);
+}
+
+QString CShaderEditController::GetPanelPath(const CORVTHash& PanelID) const
+{
+    const auto Found = m_PanelPaths.find(PanelID);
+    return Found != m_PanelPaths.end() ? Found->second : QString();
+}
+
 bool CShaderEditController::IsBackgroundCompileType(EShaderDocType eType)
 {
     return (eType & (eDocGLSLESVertex | eDocGLSLESFragment)) != 0 || eType == eDocOEFGLSLES ||
@@ -130,6 +142,8 @@ int CShaderEditController::GetKeptPanelCount() const
     for (const auto& Entry : m_PanelTypes)
         Panels.insert(Entry.first);
     for (const auto& Entry : m_PanelEncodings)
+        Panels.insert(Entry.first);
+    for (const auto& Entry : m_PanelPaths)
         Panels.insert(Entry.first);
     return int(Panels.size());
 }
@@ -166,6 +180,7 @@ void CShaderEditController::RefreshCompilerFlags()
     if (!ProbeCompiler(QString::fromUtf8(GetCompilerPath().c_str()), CoreRevision, Version, Options))
         return;
 
+    m_bOffersIncludes = OffersIncludeOption(Options);
     const unsigned int uiFlags = SupportedCompileFlags(Options);
     if (uiFlags != m_uiSupportedFlags)
     {
@@ -175,7 +190,8 @@ void CShaderEditController::RefreshCompilerFlags()
 }
 
 void CShaderEditController::StartJob(ELane eLane, const CORVTHash& PanelID, const QString& Contents,
-                                     EShaderDocType eType, unsigned int uiFlags, const CORVTString& CommandLine)
+                                     EShaderDocType eType, unsigned int uiFlags, const CORVTString& CommandLine,
+                                     const QString& DocumentPath)
 {
     SCompileRequest Request;
     Request.PanelID = PanelID;
@@ -192,6 +208,10 @@ void CShaderEditController::StartJob(ELane eLane, const CORVTHash& PanelID, cons
     Request.TempDirectory = m_Compiler.TempDirectory;
     Request.iTimeLimitMs = CompileTimeLimitMs(m_Compiler);
     Request.iMemoryLimitMiB = CompileMemoryLimitMiB(m_Compiler);
+    Request.DocumentPath = DocumentPath;
+    Request.IncludeFolders = IncludeSearchFolders(DocumentPath);
+    // A command line of the user's already says where to look; only a generated one gets -I.
+    Request.bPassIncludeFolders = CommandLine.empty() && m_bOffersIncludes;
     m_Jobs[PanelID].insert(Request.uiKey);
     emit BeginCompiling();
     emit CompileStarted(PanelID);
@@ -206,7 +226,7 @@ void CShaderEditController::OnCompilePanel(const CORVTHash& PanelID, const QStri
     m_PanelTypes[PanelID] = eType;
     if (eInvocation == eCompileInvocationBackground)
         uiFlags |= m_uiSupportedFlags;
-    StartJob(eLaneBackground, PanelID, Contents, eType, uiFlags, CORVTString());
+    StartJob(eLaneBackground, PanelID, Contents, eType, uiFlags, CORVTString(), GetPanelPath(PanelID));
 }
 
 void CShaderEditController::OnCompilePanel(const CORVTHash& PanelID, const QString& Contents, EShaderDocType eType,
@@ -236,7 +256,7 @@ void CShaderEditController::OnCompileFile(const CORVTHash& PanelID, const CORVTS
     // A lane of its own with the time limit: the window never waits for a compiler the user named,
     // and a compiler that never ends holds up no other tab. The panel's next request or the exit
     // cancels it.
-    StartJob(eLaneDialog, PanelID, Contents, eType, 0, CommandLine);
+    StartJob(eLaneDialog, PanelID, Contents, eType, 0, CommandLine, File.fileName());
 }
 
 void CShaderEditController::OnPanelCompiled(const CORVTHash& PanelID, unsigned int CompileKey,
@@ -338,6 +358,14 @@ void CShaderEditController::OnPanelEncodingChanged(const CORVTHash& PanelID, ESh
     m_PanelEncodings[PanelID] = eEncoding;
 }
 
+void CShaderEditController::OnPanelPathChanged(const CORVTHash& PanelID, const QString& Path)
+{
+    if (Path.isEmpty())
+        m_PanelPaths.erase(PanelID);
+    else
+        m_PanelPaths[PanelID] = QFileInfo(Path).absoluteFilePath();
+}
+
 void CShaderEditController::OnPanelClosed(const CORVTHash& PanelID)
 {
     const auto Panel = m_Jobs.find(PanelID);
@@ -350,6 +378,7 @@ void CShaderEditController::OnPanelClosed(const CORVTHash& PanelID)
     m_LastResults.erase(PanelID);
     m_PanelTypes.erase(PanelID);
     m_PanelEncodings.erase(PanelID);
+    m_PanelPaths.erase(PanelID);
     emit PanelClosed(PanelID);
     if (m_bHasCurrentPanel && PanelID == m_CurrentPanel)
         m_bHasCurrentPanel = false;

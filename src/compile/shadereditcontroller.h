@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <set>
 
@@ -56,6 +57,13 @@ public:
     // The subset of eCompileFlagProfile, eCompileFlagPerfSim and eCompileFlagDisasm that the
     // selected compiler offers.
     uint GetSupportedCompilerFlags() const { return m_uiSupportedFlags; }
+    // Whether the selected compiler offers "-I DIR" for include folders.
+    bool CompilerOffersIncludes() const { return m_bOffersIncludes; }
+    // Where a document's includes are looked for, in order: its own folder (when DocumentPath is
+    // not empty), then the configured include folders.
+    QStringList IncludeSearchFolders(const QString& DocumentPath) const;
+    // The file a panel's document was last saved to or opened from; empty for a new document.
+    QString GetPanelPath(const CORVTHash& PanelID) const;
     // The compiler of the current selection (a catalogue row, the custom path or nothing).
     CORVTString GetCompilerPath() const;
 
@@ -123,13 +131,16 @@ public slots:
     void OnPanelTypeChanged(const CORVTHash& PanelID, EShaderDocType eType);
     // How a panel's text is turned into the compiler's input (UTF-8 unless it was read as Latin-1).
     void OnPanelEncodingChanged(const CORVTHash& PanelID, EShaderTextEncoding eEncoding);
+    // The file a panel's document is kept in (empty for a document never saved); its folder is
+    // searched first for the document's includes.
+    void OnPanelPathChanged(const CORVTHash& PanelID, const QString& Path);
     // Cancels the panel's requests and drops everything kept for it.
     void OnPanelClosed(const CORVTHash& PanelID);
 
 private:
     void RefreshCompilerFlags();
     void StartJob(ELane eLane, const CORVTHash& PanelID, const QString& Contents, EShaderDocType eType,
-                  unsigned int uiFlags, const CORVTString& CommandLine);
+                  unsigned int uiFlags, const CORVTString& CommandLine, const QString& DocumentPath);
     void OnWorkerFinished(const CORVTHash& PanelID, unsigned int uiKey, bool bCancelled);
     void ShowCurrentPanel();
     bool IsRegistered(const CORVTHash& PanelID, unsigned int uiKey) const;
@@ -140,11 +151,13 @@ private:
     std::map<CORVTHash, std::set<unsigned int>> m_Jobs;
     std::map<CORVTHash, EShaderDocType> m_PanelTypes;
     std::map<CORVTHash, EShaderTextEncoding> m_PanelEncodings;
+    std::map<CORVTHash, QString> m_PanelPaths;
     CORVTHash m_CurrentPanel;
     bool m_bHasCurrentPanel;
     unsigned int m_uiNextCompileKey;
     CCompileWorker* m_pWorker;
     unsigned int m_uiSupportedFlags;
+    bool m_bOffersIncludes;
     Settings::SCompiler m_Compiler;
     Settings::SEditor m_Editor;
     CORVPreferences* m_pPreferences;

@@ -1,5 +1,6 @@
 #include "editor/paneldiagnostics.h"
 
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +20,7 @@ CPanelDiagnostics::CPanelDiagnostics(CShaderEditPanel* pPanel, QWidget* pLineGut
     Q_ASSERT(pLineGutter);
     CShaderEditController* pController = CShaderEditController::GetInstance();
     connect(pController, &CShaderEditController::ResultDelivered, this, &CPanelDiagnostics::OnResultDelivered);
+    connect(pController, &CShaderEditController::PanelClosed, this, &CPanelDiagnostics::OnPanelClosed);
     connect(pController, &CShaderEditController::CompilerSettingsChanged, this,
             &CPanelDiagnostics::OnCompilerSettingsChanged);
     connect(CShaderHighlightController::Get(), &CShaderHighlightController::SyntaxColoursChanged, this,
@@ -79,8 +81,19 @@ QColor CPanelDiagnostics::MarkerColour(EDiagnosticSeverity eSeverity)
 
 void CPanelDiagnostics::SetResult(const SCompileResult& Result)
 {
-    // The log reaches the Output dock as Latin-1; the tool-tips show the same characters.
-    m_Marks.SetDiagnostics(Result.Diagnostics);
+    m_Own.clear();
+    for (const SCompileDiagnostic& Diagnostic : Result.Diagnostics)
+        if (Diagnostic.File.IsDocument())
+            m_Own.append(Diagnostic);
+    ShowDiagnostics();
+}
+
+void CPanelDiagnostics::ShowDiagnostics()
+{
+    QList<SCompileDiagnostic> All = m_Own;
+    for (const auto& Entry : m_ByIncluder)
+        All.append(Entry.second);
+    m_Marks.SetDiagnostics(All);
     Restyle();
 }
 
@@ -94,7 +107,37 @@ void CPanelDiagnostics::Restyle()
 void CPanelDiagnostics::OnResultDelivered(const CORVTHash& PanelID, const SCompileResult& Result)
 {
     if (PanelID == m_pPanel->GetPanelID())
+    {
         SetResult(Result);
+        return;
+    }
+    // Another document's compile: what it found in this panel's file, as this file's own lines.
+    const bool bHadSome = m_ByIncluder.count(PanelID) != 0;
+    m_ByIncluder.erase(PanelID);
+    const QString Own = QFileInfo(QString::fromLocal8Bit(m_pPanel->GetFilename().c_str())).canonicalFilePath();
+    if (!Own.isEmpty())
+    {
+        QList<SCompileDiagnostic> Found;
+        for (const SCompileDiagnostic& Diagnostic : Result.Diagnostics)
+        {
+            if (Diagnostic.File.IsDocument() || Diagnostic.File.Resolved.isEmpty() ||
+                QFileInfo(Diagnostic.File.Resolved).canonicalFilePath() != Own)
+                continue;
+            SCompileDiagnostic Mark = Diagnostic;
+            Mark.File = SCompileSourceFile();
+            Found.append(Mark);
+        }
+        if (!Found.isEmpty())
+            m_ByIncluder[PanelID] = Found;
+    }
+    if (bHadSome || m_ByIncluder.count(PanelID) != 0)
+        ShowDiagnostics();
+}
+
+void CPanelDiagnostics::OnPanelClosed(const CORVTHash& PanelID)
+{
+    if (m_ByIncluder.erase(PanelID) != 0)
+        ShowDiagnostics();
 }
 
 void CPanelDiagnostics::OnCompilerSettingsChanged(const Settings::SCompiler&, unsigned int uiChangedMask)

@@ -8,7 +8,9 @@
 // settings. The line-number gutter gets a small marker on every marked line (a dot for an error,
 // a triangle for a warning), and hovering a marked line, in the text or in the gutter, shows its
 // messages as a tool-tip. The next result replaces the marks; a result without diagnostics
-// removes them. Changes of the scheme or of the warning colour restyle the marks on screen.
+// removes them. A document that other open documents include shows their errors in it too: every
+// result's diagnostics whose resolved file is this panel's file are kept per including document
+// until that document's next result or until it is closed. Changes of the scheme or of the warning colour restyle the marks on screen.
 //
 // A child of its panel; the panel creates it and calls PaintMarker from its gutter painting.
 
@@ -16,6 +18,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QTextCharFormat>
+#include <map>
 
 #include "compile/compileresult.h"
 #include "core/orvthash.h"
@@ -53,6 +56,7 @@ public:
 
 public slots:
     void OnResultDelivered(const CORVTHash& PanelID, const SCompileResult& Result);
+    void OnPanelClosed(const CORVTHash& PanelID);
     void OnCompilerSettingsChanged(const Settings::SCompiler& Compiler, unsigned int uiChangedMask);
     // Draws the marks again with the current formats.
     void Restyle();
@@ -61,7 +65,12 @@ protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
+    // The own result's diagnostics and those found in this file by the compiles of other documents.
+    void ShowDiagnostics();
+
     CShaderEditPanel* m_pPanel;
+    QList<SCompileDiagnostic> m_Own;
+    std::map<CORVTHash, QList<SCompileDiagnostic>> m_ByIncluder;
     QWidget* m_pLineGutter;
     CDiagnosticMarks m_Marks;
 };

@@ -70,6 +70,8 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
         m_eDocType = DetectDocumentType(pText, DocumentExtension(QString::fromLocal8Bit(Filename.c_str())));
 
     CShaderEditController::GetInstance()->OnPanelTypeChanged(m_PanelID, m_eDocType);
+    if (!m_Filename.empty())
+        CShaderEditController::GetInstance()->OnPanelPathChanged(m_PanelID, QString::fromLocal8Bit(m_Filename.c_str()));
     m_pHighlighter = new CShaderHighlighter(document(), m_eDocType);
     connect(m_pHighlighter, &CShaderHighlighter::RequestDocumentType, this, &CShaderEditPanel::OnRequestDocumentType);
     connect(pColours, &CShaderHighlightController::SyntaxColoursChanged, m_pHighlighter,
@@ -85,6 +87,8 @@ CShaderEditPanel::~CShaderEditPanel() = default;
 void CShaderEditPanel::SetFilename(const CORVTString& Filename)
 {
     m_Filename = Filename;
+    // The compiles of the document look for its includes beside its file.
+    CShaderEditController::GetInstance()->OnPanelPathChanged(m_PanelID, QString::fromLocal8Bit(m_Filename.c_str()));
     emit FilenameChanged(QString::fromLocal8Bit(m_Filename.c_str()));
 }
 

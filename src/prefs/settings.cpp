@@ -107,6 +107,45 @@ void WriteLimit(CORVPreferences& Preferences, const char* pKey, int iValue)
     Preferences.SetInt(pKey, iValue);
 }
 
+// Folders are kept as absolute paths; a value of another type, or an entry that is empty or not
+// an absolute path, is not a folder anybody chose and reads as nothing.
+QStringList ReadIncludeFolders(CORVPreferences& Preferences)
+{
+    CORVTArray<CORVTString> Stored;
+    if (Preferences.GetArray(Keys::IncludeFolders, Stored) != CORVPreferences::SUCCESS)
+        return QStringList();
+    QStringList Folders;
+    for (uint32_t i = 0; i < Stored.size(); ++i)
+    {
+        const QString Folder = QString::fromUtf8(Stored[i].c_str(), qsizetype(Stored[i].size()));
+        if (!Folder.isEmpty() && QDir::isAbsolutePath(Folder) && !Folders.contains(Folder))
+            Folders.append(Folder);
+    }
+    return Folders;
+}
+
+void WriteIncludeFolders(CORVPreferences& Preferences, const QStringList& Folders)
+{
+    // No folders is the default, kept as no key, so a file that never had any stays as it was.
+    if (Folders.isEmpty())
+    {
+        if (Preferences.Exists(Keys::IncludeFolders))
+            Preferences.Remove(Keys::IncludeFolders);
+        return;
+    }
+    CORVTArray<CORVTString> Values;
+    for (const QString& Folder : Folders)
+    {
+        const QByteArray Bytes = Folder.toUtf8();
+        Values.Append(CORVTString(Bytes.constData(), uint32_t(Bytes.size())));
+    }
+    // A value stored as another type would refuse the array and keep reading as nothing.
+    CORVTArray<CORVTString> Old;
+    if (Preferences.GetArray(Keys::IncludeFolders, Old) == CORVPreferences::INCORRECT_TYPE)
+        Preferences.Remove(Keys::IncludeFolders);
+    Preferences.SetArray(Keys::IncludeFolders, Values);
+}
+
 QColor ForegroundOf(const QTextCharFormat& Format)
 {
     return Format.foreground().color();
@@ -137,6 +176,7 @@ SCompiler LoadCompiler(CORVPreferences& Preferences)
         ReadLimit(Preferences, Keys::TimeLimit, MinTimeLimitSeconds, MaxTimeLimitSeconds, DefaultTimeLimitSeconds);
     Compiler.MemoryLimitMiB =
         ReadLimit(Preferences, Keys::MemoryLimit, MinMemoryLimitMiB, MaxMemoryLimitMiB, DefaultMemoryLimitMiB);
+    Compiler.IncludeFolders = ReadIncludeFolders(Preferences);
     return Compiler;
 }
 
@@ -269,6 +309,11 @@ bool SaveCompiler(CORVPreferences& Preferences, const SCompiler& New, unsigned i
     {
         WriteLimit(Preferences, Keys::MemoryLimit, New.MemoryLimitMiB);
         Current.MemoryLimitMiB = New.MemoryLimitMiB;
+    }
+    if (uiMask & eCompilerIncludeFolders)
+    {
+        WriteIncludeFolders(Preferences, New.IncludeFolders);
+        Current.IncludeFolders = New.IncludeFolders;
     }
     return Preferences.Save(false);
 }

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QMetaType>
+#include <QStringList>
 #include <QTextCharFormat>
 
 #include <functional>
@@ -54,6 +55,8 @@ inline constexpr const char* ErrorFormat = "Output/Error";
 inline constexpr const char* CompilerSelection = "Compiler/CompilerSelection";
 inline constexpr const char* TimeLimit = "Compiler/TimeLimit";     // integer, seconds, default 60
 inline constexpr const char* MemoryLimit = "Compiler/MemoryLimit"; // integer, MiB, default 2048
+// array of strings, absolute folder paths searched for #include after the document's own folder
+inline constexpr const char* IncludeFolders = "Compiler/IncludeFolders";
 
 inline constexpr const char* FontFace = "Editor/FontFace"; // string, default "Courier"
 inline constexpr const char* FontSize = "Editor/FontSize"; // integer, default 12
@@ -126,6 +129,8 @@ struct SCompiler
     // resident memory, and its log says which limit it met.
     int TimeLimitSeconds;
     int MemoryLimitMiB;
+    // Folders searched for included files, in order, after the document's own folder.
+    QStringList IncludeFolders;
 };
 
 inline constexpr int DefaultTimeLimitSeconds = 60;
@@ -148,7 +153,8 @@ enum ECompilerMask : unsigned int
     eCompilerSelection = 128,
     eCompilerTimeLimit = 256,
     eCompilerMemoryLimit = 512,
-    eCompilerAll = 1019
+    eCompilerIncludeFolders = 1024,
+    eCompilerAll = 2043
 };
 
 // The sentence for the window, once per process, when the preference file could not be read (or
@@ -180,7 +186,7 @@ SCompiler LoadCompiler(CORVPreferences& Preferences);
 // General order: 1, 2, 4, 8. Editor order: 1, 2, 4, 16, 8, 32, 64.
 bool SaveGeneral(CORVPreferences& Preferences, const SGeneral& New, unsigned int uiMask, SGeneral& Current);
 bool SaveEditor(CORVPreferences& Preferences, const SEditor& New, unsigned int uiMask, SEditor& Current);
-// Compiler order: 64, 32, 16, 2, 8, 1, 128, 256, 512. RefreshCompilerFlags, when given, is called right after
+// Compiler order: 64, 32, 16, 2, 8, 1, 128, 256, 512, 1024. RefreshCompilerFlags, when given, is called right after
 // the custom compiler path (bit 2) and after the compiler selection (bit 128) were taken over, for
 // the controller to refresh its supported compiler flags from Current.
 bool SaveCompiler(CORVPreferences& Preferences, const SCompiler& New, unsigned int uiMask, SCompiler& Current,

@@ -227,6 +227,7 @@ void ORVShaderEditorWindow::ConnectResultViews(CShaderEditLogOutput* pLog, CShad
     connect(pController, &CShaderEditController::CompileOutputChanged, pLog, &QPlainTextEdit::setPlainText);
     connect(pLog, &CShaderEditLogOutput::JumpToDocumentLine, this, &ORVShaderEditorWindow::OnJumpToDocumentLine);
     connect(pLog, &CShaderEditLogOutput::JumpToLine, this, &ORVShaderEditorWindow::OnJumpToLine);
+    connect(pLog, &CShaderEditLogOutput::OpenFileAtLine, this, &ORVShaderEditorWindow::OnOpenFileAtLine);
     connect(pController, &CShaderEditController::CompilerSettingsChanged, pLog,
             &CShaderEditLogOutput::OnCompilerSettingsChanged);
     connect(pController, &CShaderEditController::ClearCompileOutput, pLog, &QPlainTextEdit::clear);
@@ -418,6 +419,18 @@ void ORVShaderEditorWindow::OnJumpToDocumentLine(const CORVTHash& PanelID, int i
             return;
         }
     }
+}
+
+void ORVShaderEditorWindow::OnOpenFileAtLine(const QString& Path, int iLine)
+{
+    // The editor switches to the file's tab when it is open and shows its own message when it
+    // cannot be read; only a file that is then current gets the jump.
+    if (!m_pEditor || !m_pEditor->OnOpenFile(Path))
+        return;
+    const CShaderEditPanel* pPanel = m_pEditor->GetCurrentPanel();
+    const QString Current = pPanel ? QString::fromLocal8Bit(pPanel->GetFilename().c_str()) : QString();
+    if (!Current.isEmpty() && QFileInfo(Current).canonicalFilePath() == QFileInfo(Path).canonicalFilePath())
+        OnJumpToLine(iLine);
 }
 
 QString ORVShaderEditorWindow::GetCompileStatus() const

@@ -108,6 +108,8 @@ private slots:
     void OnJumpToLine(int iLine);
     void OnEndRequested(int iSignal);
     void OnJumpToDocumentLine(const CORVTHash& PanelID, int iLine);
+    // Opens a file a diagnostic names (or switches to its tab) and moves to the line.
+    void OnOpenFileAtLine(const QString& Path, int iLine);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;

@@ -68,9 +68,15 @@ void CShaderEditLogOutput::mouseDoubleClickEvent(QMouseEvent* pEvent)
     const SCompileDiagnostic* pDiagnostic = DiagnosticAt(Block.blockNumber());
     if (!pDiagnostic && !LineAt(Block.blockNumber(), Block.text()) && ReadDiagnosticLine(Block.text(), Read))
         pDiagnostic = &Read;
-    // Only lines of the document itself can be jumped to here; an included file's are its own.
-    if (!pDiagnostic || !pDiagnostic->File.IsDocument())
+    if (!pDiagnostic)
         return;
+    // A line of another file opens that file, when the job found which file it is.
+    if (!pDiagnostic->File.IsDocument())
+    {
+        if (!pDiagnostic->File.Resolved.isEmpty())
+            emit OpenFileAtLine(pDiagnostic->File.Resolved, pDiagnostic->iLine);
+        return;
+    }
     // The result's own document is brought forward first; the jump then goes to its line.
     if (m_bHasResult && pDiagnostic != &Read)
         emit JumpToDocumentLine(m_PanelID, pDiagnostic->iLine);

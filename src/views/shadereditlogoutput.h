@@ -2,7 +2,9 @@
 // CShaderEditLogOutput shows the compile log of the current result, read-only, with error and
 // warning lines coloured by its COutputHighlighter. A double-click on a diagnostic line
 // ("ERROR: 0:43: syntax error") announces the document line it names through JumpToLine, and
-// with the document the result belongs to through JumpToDocumentLine.
+// with the document the result belongs to through JumpToDocumentLine. A line of an included file
+// ("ERROR: lib/noise.glsl:4: ...") whose file the compile job found announces that file and its
+// line through OpenFileAtLine instead.
 //
 // Fed by the compile controller: CompileProfileChanged(SCompileResult) -> ShowResult, which keeps
 // the log lines and diagnostics the compile job read (nothing here reads the log text again), then
@@ -46,6 +48,8 @@ signals:
     // The line of the shown document that a double-clicked error or warning line refers to.
     void JumpToLine(int iLine);
     void JumpToDocumentLine(const CORVTHash& PanelID, int iLine);
+    // A double-clicked diagnostic of an included file: its resolved path and its line there.
+    void OpenFileAtLine(const QString& Path, int iLine);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;

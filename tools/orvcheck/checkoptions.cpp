@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "compile/compileresult.h"
 
@@ -81,10 +83,15 @@ ECheckParse ParseCheckArguments(const QStringList& Arguments, SCheckOptions& Opt
                                     QStringLiteral("Print the source with each line's estimated cycles beside it."));
     const QCommandLineOption Json(QStringLiteral("json"),
                                   QStringLiteral("Print one JSON document with the results of every file."));
+    const QCommandLineOption Include(QStringLiteral("I"),
+                                     QStringLiteral("Look for included files in DIR as well, after the folder of the "
+                                                    "file that includes them; may be given several times, and the "
+                                                    "folders are searched in the order given."),
+                                     QStringLiteral("DIR"));
     const QCommandLineOption Help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption Version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
-    Parser.addOptions({Compiler, Type, NoProfile, NoPerfSim, NoDisasm, Cycles, Json, Help, Version});
+    Parser.addOptions({Compiler, Type, Include, NoProfile, NoPerfSim, NoDisasm, Cycles, Json, Help, Version});
     Parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The shader or effect files to check."),
                                  QStringLiteral("FILE..."));
 
@@ -123,6 +130,18 @@ ECheckParse ParseCheckArguments(const QStringList& Arguments, SCheckOptions& Opt
             Text.chop(1);
             return eCheckParseError;
         }
+    }
+    for (const QString& Folder : Parser.values(Include))
+    {
+        // A folder that is not there would silently find nothing; say so before anything runs.
+        if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        {
+            Text = QStringLiteral("-I needs an existing folder; \"%1\" is none.").arg(Folder);
+            return eCheckParseError;
+        }
+        const QString Absolute = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
+        if (!Options.IncludeFolders.contains(Absolute))
+            Options.IncludeFolders.append(Absolute);
     }
     if (Parser.isSet(NoProfile))
         Options.uiDisabledFlags |= eCompileFlagProfile;

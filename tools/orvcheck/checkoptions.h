@@ -15,6 +15,8 @@ struct SCheckOptions
     uint32_t uiDisabledFlags = 0;      // eCompileFlagProfile, PerfSim, Disasm switched off by --no-*
     bool bCycles = false;
     bool bJson = false;
+    // -I DIR, in the order given: searched for includes after each file's own folder.
+    QStringList IncludeFolders;
     QStringList Files;
 };
 

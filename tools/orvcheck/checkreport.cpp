@@ -174,7 +174,13 @@ QJsonObject JsonFileReport(const SFileCheck& Check)
                 Entry.insert(QStringLiteral("token"), Diagnostic.Token);
             Entry.insert(QStringLiteral("message"), Diagnostic.Message);
             if (!Diagnostic.File.IsDocument())
+            {
                 Entry.insert(QStringLiteral("file"), Diagnostic.File.AsWritten);
+                // The file it stands for, or null when no search folder holds it.
+                Entry.insert(QStringLiteral("resolvedFile"), Diagnostic.File.Resolved.isEmpty()
+                                                                 ? QJsonValue(QJsonValue::Null)
+                                                                 : QJsonValue(Diagnostic.File.Resolved));
+            }
         }
         LogLines.append(Entry);
     }

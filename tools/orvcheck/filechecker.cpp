@@ -118,6 +118,7 @@ bool ResolveCheckCompiler(const QString& RequestedPath, SCheckCompiler& Compiler
     CORVTArray<QString> Options;
     Compiler.bProbed = ProbeCompiler(Path, Compiler.CoreRevision, Compiler.Version, Options);
     Compiler.uiSupportedFlags = Compiler.bProbed ? SupportedCompileFlags(Options) : 0;
+    Compiler.bOffersIncludes = Compiler.bProbed && OffersIncludeOption(Options);
     return true;
 }
 
@@ -141,7 +142,8 @@ void CFileChecker::Interrupt()
         m_pWorker->Cancel(m_uiRunningKey);
 }
 
-bool CFileChecker::RunJob(const QString& Contents, EShaderDocType eType, uint32_t uiFlags, SCompileResult& Result)
+bool CFileChecker::RunJob(const QString& Path, const QString& Contents, EShaderDocType eType, uint32_t uiFlags,
+                          SCompileResult& Result)
 {
     SCompileRequest Request;
     Request.PanelID = CORVTHash(MakePanelID(QStringLiteral("orvcheck")));
@@ -153,6 +155,11 @@ bool CFileChecker::RunJob(const QString& Contents, EShaderDocType eType, uint32_
     Request.TempDirectory = m_Compiler.TempDirectory;
     Request.iTimeLimitMs = m_Compiler.iTimeLimitMs;
     Request.iMemoryLimitMiB = m_Compiler.iMemoryLimitMiB;
+    // The compiler reads a copy in a private folder: the file's own folder goes first, so its
+    // includes resolve from wherever orvcheck runs.
+    Request.DocumentPath = QFileInfo(Path).absoluteFilePath();
+    Request.IncludeFolders = IncludeSearchFolders(Request.DocumentPath, m_Compiler.IncludeFolders);
+    Request.bPassIncludeFolders = m_Compiler.bOffersIncludes;
 
     bool bGot = false;
     QEventLoop Loop;
@@ -231,7 +238,7 @@ SFileCheck CFileChecker::Check(const QString& Path, EShaderDocType eType, uint32
     }
 
     const uint32_t uiFlags = m_Compiler.uiSupportedFlags & ~uiDisabledFlags;
-    if (!RunJob(Check.Text, Check.eType, uiFlags, Check.Result))
+    if (!RunJob(Path, Check.Text, Check.eType, uiFlags, Check.Result))
     {
         Check.eOutcome = SFileCheck::eInterrupted;
         return Check;

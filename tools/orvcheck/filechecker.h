@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "compile/compileresult.h"
@@ -24,6 +25,8 @@ struct SCheckCompiler
     int iTimeLimitMs = 0; // the editor's limits, which every compile uses
     int iMemoryLimitMiB = 0;
     uint32_t uiSupportedFlags = 0; // the probeable options the banner lists
+    bool bOffersIncludes = false;  // the banner lists -I
+    QStringList IncludeFolders;    // searched after each file's own folder, in order
     bool bProbed = false;          // false: the banner could not be read, no option is used
     QString CoreRevision;
     QString Version;
@@ -72,7 +75,8 @@ public:
     bool IsInterrupted() const { return m_bInterrupted; }
 
 private:
-    bool RunJob(const QString& Contents, EShaderDocType eType, uint32_t uiFlags, SCompileResult& Result);
+    bool RunJob(const QString& Path, const QString& Contents, EShaderDocType eType, uint32_t uiFlags,
+                SCompileResult& Result);
 
     SCheckCompiler m_Compiler;
     CCompileWorker* m_pWorker;

@@ -106,6 +106,11 @@ int main(int argc, char* argv[])
                                 "performance estimate and disassembly")
                      .arg(QString::fromUtf8(Compiler.Path.c_str())));
 
+    Compiler.IncludeFolders = Options.IncludeFolders;
+    if (!Options.IncludeFolders.isEmpty() && Compiler.bProbed && !Compiler.bOffersIncludes)
+        Complain(QStringLiteral("the compiler %1 does not offer -I; the include folders are not passed to it")
+                     .arg(QString::fromUtf8(Compiler.Path.c_str())));
+
     int iCaughtSignal = 0;
     int iExit = eExitCompiled;
     QList<SFileCheck> Checks;

@@ -194,20 +194,32 @@ CORVTString CCompileDialog::GenerateCommandLine(bool bForDisplay) const
     const QString FileName = FromUTF8(m_FileName);
     const QString OutputDirectory = m_pUi->outputDirectoryTextEdit->text();
     if (m_pUi->CompileOptsStack->currentIndex() == kCustomCommandPage)
-        return CustomCommandLine(m_pUi->CompOptCust_cmd->toPlainText(), FileName, OutputDirectory);
+        return CustomCommandLine(m_pUi->CompOptCust_cmd->toPlainText(), FileName, OutputDirectory,
+                                 IncludePlaceholderValue(FileName));
 
     const QVariant Data = m_pUi->compilerTypeComboBox->currentData();
     const int iType = Data.isValid() ? Data.toInt() : kCustomCommandType;
     if (m_pUi->CompileOptsStack->currentIndex() == kCompilerOptionsPage)
     {
-        return CompilerCommandLine(CShaderEditController::GetInstance()->GetCompilerPath(), FileName, OutputDirectory,
-                                   iType, CheckedOptionFlags(), bForDisplay);
+        // The file is compiled where it is, so its own folder would be searched anyway; it still
+        // goes first, as for a background compile, so both read the same files.
+        const CShaderEditController* pController = CShaderEditController::GetInstance();
+        const QStringList Folders =
+            pController->CompilerOffersIncludes() ? pController->IncludeSearchFolders(FileName) : QStringList();
+        return CompilerCommandLine(pController->GetCompilerPath(), FileName, OutputDirectory, iType,
+                                   CheckedOptionFlags(), bForDisplay, Folders);
     }
     return CompilerCommandLine(CORVTString(), FileName, OutputDirectory, iType, 0, bForDisplay);
 }
 
+QString CCompileDialog::IncludePlaceholderValue(const QString& FileName)
+{
+    const QStringList Folders = CShaderEditController::GetInstance()->IncludeSearchFolders(FileName);
+    return FromUTF8(BuildIncludeOptions(Folders)).trimmed();
+}
+
 QString CCompileDialog::SubstitutePlaceholders(const QString& Command, const QString& FileName,
-                                               const QString& OutputDirectory)
+                                               const QString& OutputDirectory, const QString& IncludeOptions)
 {
     const QFileInfo Info(FileName);
     const struct
@@ -217,7 +229,8 @@ QString CCompileDialog::SubstitutePlaceholders(const QString& Command, const QSt
     } Replacements[] = {{QLatin1StringView("%i%"), QDir::toNativeSeparators(Info.absolutePath())},
                         {QLatin1StringView("%f%"), Info.fileName()},
                         {QLatin1StringView("%b%"), Info.completeBaseName()},
-                        {QLatin1StringView("%o%"), OutputDirectory}};
+                        {QLatin1StringView("%o%"), OutputDirectory},
+                        {QLatin1StringView("%I%"), IncludeOptions}};
 
     QString Result;
     Result.reserve(Command.size());
@@ -279,17 +292,18 @@ QString CCompileDialog::QuoteWords(const QString& Command)
 }
 
 CORVTString CCompileDialog::CustomCommandLine(const QString& Command, const QString& FileName,
-                                              const QString& OutputDirectory)
+                                              const QString& OutputDirectory, const QString& IncludeOptions)
 {
     if (Command.isEmpty())
         return CORVTString(GetUIStringUTF8(21).constData());
-    return ToUTF8(QuoteWords(SubstitutePlaceholders(Command, FileName, OutputDirectory)));
+    return ToUTF8(QuoteWords(SubstitutePlaceholders(Command, FileName, OutputDirectory, IncludeOptions)));
 }
 
 CORVTString CCompileDialog::CompilerCommandLine(const CORVTString& Compiler, const QString& FileName,
                                                 const QString& OutputDirectory, int iType, uint32_t uiOptionFlags,
-                                                bool bForDisplay)
+                                                bool bForDisplay, const QStringList& IncludeFolders)
 {
+    const CORVTString IncludeOptions = BuildIncludeOptions(IncludeFolders, bForDisplay);
     uint32_t uiFlags = uiOptionFlags;
     if (iType == eDocGLSLESFragment)
         uiFlags |= eCompileFlagFragment;
@@ -306,11 +320,11 @@ CORVTString CCompileDialog::CompilerCommandLine(const CORVTString& Compiler, con
             Result = Line + kOEFShaders;
         else
             Result = Line.left(uiSeparator + 1) + kOEFShaders + Line.substr(uiSeparator + 1);
-        return Result;
+        return Result + IncludeOptions;
     }
 
     QString OutputBase = OutputDirectory + QDir::separator() + QFileInfo(FileName).baseName();
     if (bForDisplay)
         OutputBase += QStringLiteral(".*");
-    return BuildCommandLine(Compiler, ToUTF8(FileName), ToUTF8(OutputBase), uiFlags, bForDisplay);
+    return BuildCommandLine(Compiler, ToUTF8(FileName), ToUTF8(OutputBase), uiFlags, bForDisplay) + IncludeOptions;
 }

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -41,10 +42,10 @@ public:
     // The pieces of command-line generation, free of the form.
     //
     // Replaces "%i%" (the file's absolute directory), "%f%" (its name), "%b%" (its name without the
-    // last suffix) and "%o%" (OutputDirectory as typed) in one pass, so text that a replacement
-    // brings in is never replaced again.
+    // last suffix), "%o%" (OutputDirectory as typed) and "%I%" (IncludeOptions, the -I options of
+    // the include folders) in one pass, so text that a replacement brings in is never replaced again.
     static QString SubstitutePlaceholders(const QString& Command, const QString& FileName,
-                                          const QString& OutputDirectory);
+                                          const QString& OutputDirectory, const QString& IncludeOptions = QString());
     // Puts double quotes around every word (starting at a word character or a slash) that does not
     // follow a double quote or a minus sign; after such a word the search resumes at the next double
     // quote, so an option's value and a word the user quoted stay as they are.
@@ -52,13 +53,17 @@ public:
     // The custom command with its placeholders replaced and its words quoted; "Invalid commandline"
     // for an empty command.
     static CORVTString CustomCommandLine(const QString& Command, const QString& FileName,
-                                         const QString& OutputDirectory);
+                                         const QString& OutputDirectory, const QString& IncludeOptions = QString());
+    // What "%I%" stands for with the document FileName: "-I DIR" for its own folder and then every
+    // configured include folder, each folder quoted.
+    static QString IncludePlaceholderValue(const QString& FileName);
     // The compiler's command line for a document of type iType (an effect type gives the
     // "<OEFShaders>" form that the compile job expands per shader). uiOptionFlags are the chosen
-    // switches; the stage switch follows from the type.
+    // switches; the stage switch follows from the type. IncludeFolders, when the compiler offers
+    // -I, are passed after the switches, in order.
     static CORVTString CompilerCommandLine(const CORVTString& Compiler, const QString& FileName,
                                            const QString& OutputDirectory, int iType, uint32_t uiOptionFlags,
-                                           bool bForDisplay);
+                                           bool bForDisplay, const QStringList& IncludeFolders = QStringList());
 
 public slots:
     void OnCompile();

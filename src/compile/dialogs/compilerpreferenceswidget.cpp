@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QStringList>
+
+#include <algorithm>
 
 #include "compile/compilercatalogue.h"
 #include "compile/shadereditcontroller.h"
@@ -73,6 +76,20 @@ CCompilerPreferencesWidget::CCompilerPreferencesWidget(QWidget* pParent)
             &CColourSelectButton::SetColour);
     // A path typed by hand is checked once the user leaves the field, as a browsed one is at once.
     connect(m_pUi->GLSLESPath, &QLineEdit::editingFinished, this, &CCompilerPreferencesWidget::OnCustomPathEdited);
+    connect(m_pUi->AddIncludeFolder, &QPushButton::clicked, this, &CCompilerPreferencesWidget::OnAddIncludeFolder);
+    connect(m_pUi->RemoveIncludeFolder, &QPushButton::clicked, this,
+            &CCompilerPreferencesWidget::OnRemoveIncludeFolder);
+    connect(m_pUi->MoveIncludeFolderUp, &QPushButton::clicked, this,
+            &CCompilerPreferencesWidget::OnMoveIncludeFolderUp);
+    connect(m_pUi->MoveIncludeFolderDown, &QPushButton::clicked, this,
+            &CCompilerPreferencesWidget::OnMoveIncludeFolderDown);
+    connect(m_pUi->IncludeFoldersList, &QListWidget::currentRowChanged, this,
+            &CCompilerPreferencesWidget::UpdateIncludeButtons);
+    m_pUi->TimeLimitSpinBox->setRange(Settings::MinTimeLimitSeconds, Settings::MaxTimeLimitSeconds);
+    m_pUi->MemoryLimitSpinBox->setRange(Settings::MinMemoryLimitMiB, Settings::MaxMemoryLimitMiB);
+    m_pUi->TimeLimitSpinBox->setValue(Settings::DefaultTimeLimitSeconds);
+    m_pUi->MemoryLimitSpinBox->setValue(Settings::DefaultMemoryLimitMiB);
+    UpdateIncludeButtons();
 
     setMinimumWidth(620);
 }
@@ -87,6 +104,13 @@ void CCompilerPreferencesWidget::LoadSettings()
     emit ErrorColourChanged(m_Settings.ErrorFormat.foreground().color());
     emit WarningColourChanged(m_Settings.WarningFormat.foreground().color());
     emit ShouldFormatOutputChanged(m_Settings.bShouldFormat);
+    m_pUi->TimeLimitSpinBox->setValue(m_Settings.TimeLimitSeconds);
+    m_pUi->MemoryLimitSpinBox->setValue(m_Settings.MemoryLimitMiB);
+    m_pUi->IncludeFoldersList->clear();
+    for (const QString& Folder : m_Settings.IncludeFolders)
+        AddIncludeFolder(Folder);
+    m_pUi->IncludeFoldersList->setCurrentRow(-1);
+    UpdateIncludeButtons();
     emit CompilerSelectionChanged(m_Settings.CompilerSelection);
     // A selection outside the combo (a damaged setting) leaves it without an entry and so without a
     // change signal; the page must then show that no compiler is chosen, not the custom path's probe.
@@ -176,7 +200,88 @@ void CCompilerPreferencesWidget::OnSave()
     m_Settings.bShouldFormat = m_pUi->ColourCompilerOutputCheckbox->isChecked();
     m_Settings.ErrorFormat.setForeground(QBrush(m_pErrorColourButton->GetColour(), Qt::SolidPattern));
     m_Settings.WarningFormat.setForeground(QBrush(m_pWarningColourButton->GetColour(), Qt::SolidPattern));
+    m_Settings.TimeLimitSeconds = m_pUi->TimeLimitSpinBox->value();
+    m_Settings.MemoryLimitMiB = m_pUi->MemoryLimitSpinBox->value();
+    m_Settings.IncludeFolders = GetIncludeFolders();
     CShaderEditController::GetInstance()->SetCompilerSettings(m_Settings, Settings::eCompilerAll);
+}
+
+int CCompilerPreferencesWidget::AddIncludeFolder(const QString& Folder)
+{
+    const QString Clean = QDir::cleanPath(QDir(Folder).absolutePath());
+    QListWidget* pList = m_pUi->IncludeFoldersList;
+    for (int i = 0; i < pList->count(); ++i)
+        if (pList->item(i)->data(Qt::UserRole).toString() == Clean)
+            return i;
+    auto* pItem = new QListWidgetItem(QDir::toNativeSeparators(Clean), pList);
+    pItem->setData(Qt::UserRole, Clean);
+    pItem->setToolTip(QDir::toNativeSeparators(Clean));
+    UpdateIncludeButtons();
+    return pList->count() - 1;
+}
+
+QStringList CCompilerPreferencesWidget::GetIncludeFolders() const
+{
+    QStringList Folders;
+    const QListWidget* pList = m_pUi->IncludeFoldersList;
+    for (int i = 0; i < pList->count(); ++i)
+        Folders.append(pList->item(i)->data(Qt::UserRole).toString());
+    return Folders;
+}
+
+void CCompilerPreferencesWidget::OnAddIncludeFolder()
+{
+    QListWidget* pList = m_pUi->IncludeFoldersList;
+    const QListWidgetItem* pCurrent = pList->currentItem();
+    const QString Start = pCurrent ? pCurrent->data(Qt::UserRole).toString() : QString();
+    const QString Folder =
+        QFileDialog::getExistingDirectory(this, tr("Select Include Folder"), Start, QFileDialog::ShowDirsOnly);
+    if (Folder.isEmpty())
+        return;
+    pList->setCurrentRow(AddIncludeFolder(Folder));
+}
+
+void CCompilerPreferencesWidget::OnRemoveIncludeFolder()
+{
+    QListWidget* pList = m_pUi->IncludeFoldersList;
+    const int iRow = pList->currentRow();
+    if (iRow < 0)
+        return;
+    delete pList->takeItem(iRow);
+    pList->setCurrentRow(std::min(iRow, pList->count() - 1));
+    UpdateIncludeButtons();
+}
+
+void CCompilerPreferencesWidget::OnMoveIncludeFolderUp()
+{
+    MoveIncludeFolder(-1);
+}
+
+void CCompilerPreferencesWidget::OnMoveIncludeFolderDown()
+{
+    MoveIncludeFolder(1);
+}
+
+void CCompilerPreferencesWidget::MoveIncludeFolder(int iBy)
+{
+    QListWidget* pList = m_pUi->IncludeFoldersList;
+    const int iRow = pList->currentRow();
+    const int iTo = iRow + iBy;
+    if (iRow < 0 || iTo < 0 || iTo >= pList->count())
+        return;
+    QListWidgetItem* pItem = pList->takeItem(iRow);
+    pList->insertItem(iTo, pItem);
+    pList->setCurrentRow(iTo);
+    UpdateIncludeButtons();
+}
+
+void CCompilerPreferencesWidget::UpdateIncludeButtons()
+{
+    const QListWidget* pList = m_pUi->IncludeFoldersList;
+    const int iRow = pList->currentRow();
+    m_pUi->RemoveIncludeFolder->setEnabled(iRow >= 0);
+    m_pUi->MoveIncludeFolderUp->setEnabled(iRow > 0);
+    m_pUi->MoveIncludeFolderDown->setEnabled(iRow >= 0 && iRow + 1 < pList->count());
 }
 
 void CCompilerPreferencesWidget::OnRetranslate()

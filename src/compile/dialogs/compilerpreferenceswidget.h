@@ -4,7 +4,8 @@
 // files; the chosen compiler is probed at once and its core revision, version and options are shown,
 // or why it cannot be used. EnableOK tells the dialog whether the selection can be accepted: only
 // while the selected compiler answers the probe. The page also holds the colours of the compile log
-// and their switch. Nothing is stored before OnSave.
+// and their switch, the time and memory limits of every compile, and the ordered list of folders
+// searched for included files (after the document's own folder). Nothing is stored before OnSave.
 
 #include <QColor>
 #include <QString>
@@ -55,9 +56,22 @@ public slots:
     void OnBrowseTempPath();
     void OnCompilerComboChanged(int iIdx);
     void OnCheckGLSLESCompiler(QString Path);
+    // The include folder list: add asks for a folder (a folder already listed is selected instead),
+    // remove and the moves act on the selected row.
+    void OnAddIncludeFolder();
+    void OnRemoveIncludeFolder();
+    void OnMoveIncludeFolderUp();
+    void OnMoveIncludeFolderDown();
+
+public:
+    // Adds a folder to the end of the include list unless it is listed; the row it is in.
+    int AddIncludeFolder(const QString& Folder);
+    QStringList GetIncludeFolders() const;
 
 private:
     void OnCustomPathEdited();
+    void MoveIncludeFolder(int iBy);
+    void UpdateIncludeButtons();
 
     std::unique_ptr<Ui::PathDialog> m_pUi;
     CColourSelectButton* m_pErrorColourButton;
