@@ -8,6 +8,10 @@
 #include <QFontDatabase>
 #include <QSignalBlocker>
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcViews, "orv.views", QtWarningMsg)
+
 CShaderEditASMOutput::CShaderEditASMOutput(QWidget* pParent) : QFrame(pParent), m_pUi(std::make_unique<Ui::ASMWidget>())
 {
     m_pUi->setupUi(this);
@@ -89,6 +93,9 @@ void CShaderEditASMOutput::OnPopulateResults(int iIndex)
         m_pUi->OutputTextEdit->setPlainText(m_Disassembly[uint32_t(iIndex)]);
         return;
     }
+    // A selector row without a disassembly behind it: the result held fewer shaders than rows.
+    if (iIndex >= 0)
+        qCDebug(lcViews) << "no disassembly for shader" << iIndex << "of" << m_Disassembly.size();
     m_pUi->OutputTextEdit->clear();
     HideSelector();
 }

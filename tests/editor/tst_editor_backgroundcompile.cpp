@@ -10,6 +10,7 @@
 #include "editor/shadereditor.h"
 #include "editor/shadereditpanel.h"
 #include "testeditordelegate.h"
+#include "privatehome.h"
 
 class TestBackgroundCompile : public QObject
 {
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBackgroundCompile)
+ORV_TEST_MAIN(TestBackgroundCompile)
 #include "tst_editor_backgroundcompile.moc"

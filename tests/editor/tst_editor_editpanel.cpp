@@ -18,6 +18,7 @@
 #include "editor/shadereditpanel.h"
 #include "highlight/shaderhighlighter.h"
 #include "highlight/textblockoefdata.h"
+#include "privatehome.h"
 
 namespace
 {
@@ -481,5 +482,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditPanel)
+ORV_TEST_MAIN(TestEditPanel)
 #include "tst_editor_editpanel.moc"

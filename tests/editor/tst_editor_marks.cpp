@@ -24,6 +24,7 @@
 #include "highlight/highlightrules.h"
 #include "highlight/shaderhighlightcontroller.h"
 #include "testeditordelegate.h"
+#include "privatehome.h"
 
 Q_DECLARE_METATYPE(EDiagnosticSeverity)
 
@@ -556,5 +557,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditorMarks)
+ORV_TEST_MAIN(TestEditorMarks)
 #include "tst_editor_marks.moc"

@@ -19,6 +19,7 @@
 #include "editor/shadereditor.h"
 #include "editor/shadereditpanel.h"
 #include "testeditordelegate.h"
+#include "privatehome.h"
 
 namespace
 {
@@ -597,5 +598,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShaderEditor)
+ORV_TEST_MAIN(TestShaderEditor)
 #include "tst_editor_shadereditor.moc"
