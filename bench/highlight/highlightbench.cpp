@@ -22,7 +22,10 @@
 #include "highlight/highlightrules.h"
 #include "highlight/shaderhighlightcontroller.h"
 #include "highlight/shaderhighlighter.h"
+#include "benchtexts.h"
 #include "literalshaderhighlighter.h"
+
+using namespace BenchTexts;
 
 namespace
 {
@@ -43,89 +46,6 @@ protected:
 private:
     QTextCharFormat m_Format;
 };
-
-const char* const FragmentBlock[] = {
-    "// Lighting block %1",
-    "uniform sampler2D uTexture%1;",
-    "uniform mediump vec3 uLight%1;",
-    "varying highp vec2 vUV%1;",
-    "",
-    "/* Blinn-Phong term with a fixed exponent,",
-    "   tuned by hand for block %1. */",
-    "float specular%1(vec3 n, vec3 l, vec3 v)",
-    "{",
-    "    vec3 h = normalize(l + v);",
-    "    return pow(max(dot(n, h), 0.0), 32.0);",
-    "}",
-    "",
-    "vec4 shade%1(vec2 uv)",
-    "{",
-    "    vec4 base = texture2D(uTexture%1, uv * 2.0 + vec2(0.5, .25));",
-    "    float d = clamp(dot(normalize(vec3(uv, 1.0)), uLight%1), 0.0, 1.0);",
-    "    if (base.a < 0.5) discard; // alpha test",
-    "    return vec4(base.rgb * d + specular%1(vec3(0.0, 0.0, 1.0), uLight%1, vec3(0.0)), base.a);",
-    "}",
-};
-
-const char* const KernelBlock[] = {
-    "// Reduction block %1",
-    "#define GROUP%1 64",
-    "__kernel __attribute__((reqd_work_group_size(GROUP%1, 1, 1)))",
-    "void reduce%1(__global const float4* input, __global float* output, __local float* scratch)",
-    "{",
-    "    size_t gid = get_global_id(0);",
-    "    size_t lid = get_local_id(0);",
-    "    float4 v = input[gid] * (float4)(0.5f, 1.0f, 2.0f, 4.0f);",
-    "    scratch[lid] = v.x + v.y + v.z + v.w; /* horizontal sum */",
-    "    barrier(CLK_LOCAL_MEM_FENCE);",
-    "    for (uint s = get_local_size(0) / 2; s > 0; s >>= 1)",
-    "    {",
-    "        if (lid < s)",
-    "            scratch[lid] += scratch[lid + s];",
-    "        barrier(CLK_LOCAL_MEM_FENCE);",
-    "    }",
-    "    if (lid == 0) output[get_group_id(0)] = native_sqrt(fabs(scratch[0]));",
-    "}",
-    "",
-};
-
-const char* const EffectBlock[] = {
-    "[TEXTURE]",
-    "    NAME = Colour%1",
-    "    PATH = colour%1.png",
-    "    FILTER = LINEAR WRAP = CLAMP",
-    "[/TEXTURE]",
-    "[FRAGMENTSHADER]",
-    "    NAME = Shade%1",
-    "    UNIFORM = uTexture TEXTURE0",
-    "    [GLSL_CODE]",
-    "        precision mediump float;",
-    "        uniform sampler2D uTexture; /* the scene",
-    "           rendered before */",
-    "        varying vec2 vUV;",
-    "        void main() { gl_FragColor = max(texture2D(uTexture, vUV) - 0.8, 0.0); }",
-    "    [/GLSL_CODE]",
-    "[/FRAGMENTSHADER]",
-    "[TARGET]",
-    "    TARGET = COLOR0 Colour%1",
-    "[/TARGET]",
-    "",
-};
-
-template <size_t N>
-QString MakeDocument(const char* const (&Block)[N], int iLines)
-{
-    QStringList Lines;
-    for (int iBlock = 0; Lines.size() < iLines; ++iBlock)
-        for (size_t i = 0; i < N && Lines.size() < iLines; ++i)
-        {
-            QString Line = QString::fromLatin1(Block[i]);
-            if (Line.contains(QLatin1String("%1")))
-                Line = Line.arg(iBlock);
-            Lines.append(Line);
-        }
-    return Lines.join(QLatin1Char('\n'));
-}
 
 using HighlighterFactory = std::function<QSyntaxHighlighter*(QTextDocument*)>;
 
