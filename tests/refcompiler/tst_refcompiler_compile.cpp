@@ -150,9 +150,10 @@ private slots:
         QTest::addColumn<int>("textureReads");
         QTest::addColumn<QString>("disasmMarker");
 
+        // Neither coordinate comes from another read: both reads are non-dependent.
         QTest::newRow("es100 fragment, varying and computed texture coordinates")
             << "es100_texture.frag"
-            << "-f" << true << QStringList() << false << 1 << 1 << "function main:";
+            << "-f" << true << QStringList() << false << 1 << 2 << "function main:";
         QTest::newRow("es100 vertex") << "es100_plain.vert"
                                       << "-v" << true << QStringList() << false << 2 << 0 << "function main:";
         QTest::newRow("es300 fragment with loop and branch")

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <list>
 #include <map>
+#include <set>
 #include <string_view>
 #include <memory>
 #include <unordered_map>
@@ -405,6 +406,24 @@ const char* TextureName(TOperator op)
     }
 }
 
+// A read of texels (not a query of sizes or levels, not a store).
+bool IsRead(TOperator op)
+{
+    switch (op)
+    {
+    case EOpImageStore:
+    case EOpImageQuerySize:
+    case EOpImageQuerySamples:
+    case EOpTextureQuerySize:
+    case EOpTextureQueryLod:
+    case EOpTextureQueryLevels:
+    case EOpTextureQuerySamples:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // An operand as the compiled code sees it.
 struct Value
 {
@@ -413,6 +432,7 @@ struct Value
     bool fresh = false; // a temporary produced by the operation emitted last
     bool stageInput = false;
     bool directSymbol = false;
+    bool fetched = false; // computed from the result of a texture or image read
 };
 
 class Lowering
@@ -449,6 +469,7 @@ public:
             if (aggregate && aggregate->getOp() == EOpFunction)
             {
                 const int index = m_functionIndex[std::string(aggregate->getName().c_str())];
+                m_currentFunction = index;
                 Block body;
                 for (TIntermNode* part : aggregate->getSequence())
                 {
@@ -475,6 +496,7 @@ public:
                 m_program.functions[static_cast<size_t>(index)].body = std::move(body);
                 continue;
             }
+            m_currentFunction = -1;
             Statement(child, m_program.globalInit);
         }
         long long attributes = 0;
@@ -514,6 +536,7 @@ private:
             if (it == m_symbols.end())
                 it = m_symbols.emplace(symbol->getId(), NewEntity(value.name, Registers(symbol->getType()))).first;
             value.entity = it->second;
+            value.fetched = m_fetchedEntities.count(value.entity) > 0;
         }
         else if (IsStageInput(storage))
         {
@@ -529,6 +552,19 @@ private:
         const TSourceLoc& loc = node->getLoc();
         instr.line = loc.line;
         instr.file = FileIndex(loc);
+        // The front end places a call or a constructor at its closing parenthesis; a call split
+        // over several lines belongs to the line where it starts, which is where its first
+        // argument is (or an earlier one).
+        const TIntermAggregate* aggregate = node->getAsAggregate();
+        if (aggregate && aggregate->getOp() != EOpSequence && aggregate->getOp() != EOpScope &&
+            !aggregate->getSequence().empty())
+        {
+            const TIntermNode* first = aggregate->getSequence().front();
+            const TSourceLoc& start = first ? first->getLoc() : loc;
+            const bool sameFile = start.name == loc.name || (start.name && loc.name && *start.name == *loc.name);
+            if (sameFile && start.line > 0 && start.line < instr.line)
+                instr.line = start.line;
+        }
     }
 
     int FileIndex(const TSourceLoc& loc)
@@ -570,6 +606,8 @@ private:
             result = Temp(resultType);
             item.instr.dest = result.name;
             item.instr.def = result.entity;
+            for (const Value& source : sources)
+                result.fetched = result.fetched || source.fetched;
         }
         out.push_back(std::move(item));
         return result;
@@ -579,6 +617,9 @@ private:
     // target directly, anything else needs a move.
     void Store(Block& out, const TIntermNode* node, const Value& target, const Value& value, const TType& type)
     {
+        // A variable that ever holds a fetched value is taken as fetched wherever it is read.
+        if (value.fetched && target.entity >= 0)
+            m_fetchedEntities.insert(target.entity);
         if (value.fresh && !out.empty() && out.back().kind != Item::Kind::If && out.back().kind != Item::Kind::Loop &&
             out.back().kind != Item::Kind::Switch && out.back().instr.def == value.entity)
         {
@@ -761,6 +802,8 @@ private:
         {
             out.back().instr.dest = left.name;
             out.back().instr.def = left.entity;
+            if (result.fetched && left.entity >= 0)
+                m_fetchedEntities.insert(left.entity);
             Value target = left;
             target.fresh = false;
             return target;
@@ -843,6 +886,8 @@ private:
                             aggregate->getType(), returns);
             Value result = Emit(out, aggregate, OpClass::Branch, 1, "call " + name.substr(0, name.find('(')), sources,
                                 aggregate->getType(), returns);
+            // What a function that reads textures returns may come from a read.
+            result.fetched = result.fetched || m_fetchingFunctions.count(it->second) > 0;
             out.back().kind = Item::Kind::Call;
             out.back().callee = it->second;
             return result;
@@ -861,10 +906,13 @@ private:
             const bool producesValue = aggregate->getBasicType() != EbtVoid;
             Value result = Emit(out, aggregate, OpClass::Texture, components, TextureName(op), sources,
                                 aggregate->getType(), producesValue);
-            // A sample whose coordinates are a stage input as it arrives can be issued before
-            // the shader runs.
-            if (sources.size() > 1 && sources[1].stageInput && sources[1].directSymbol)
+            // Every read site whose coordinate does not come from another read can be issued
+            // without waiting for one; queries and stores read no texels.
+            if (IsRead(op) && sources.size() > 1 && !sources[1].fetched)
                 out.back().instr.nonDependentSample = true;
+            if (IsRead(op))
+                m_fetchingFunctions.insert(m_currentFunction);
+            result.fetched = true;
             return result;
         }
         const Builtin builtin = BuiltinOf(op);
@@ -1124,6 +1172,9 @@ private:
     std::map<long long, int> m_inputs;
     int m_temps = 0;
     std::unordered_map<std::string, int> m_files;
+    std::set<int> m_fetchedEntities;
+    std::set<int> m_fetchingFunctions;
+    int m_currentFunction = -1;
     const TString* m_lastName = nullptr;
     int m_lastFile = 0;
 };
@@ -1357,6 +1408,77 @@ EShLanguage Language(Stage stage)
     return stage == Stage::Vertex ? EShLangVertex : EShLangFragment;
 }
 
+// Lines that start a "const" declaration with an initializer, outside comments: the front end
+// folds them to constants and leaves no operation behind, yet the line is code.
+std::vector<int> ConstantDeclarationLines(const std::string& text)
+{
+    std::vector<int> lines;
+    bool inComment = false;
+    int line = 1;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view row(text.data() + start, end - start);
+        size_t i = 0;
+        if (inComment)
+        {
+            const size_t close = row.find("*/");
+            inComment = close == std::string_view::npos;
+            i = inComment ? row.size() : close + 2;
+        }
+        while (i < row.size() && (row[i] == ' ' || row[i] == '\t'))
+            ++i;
+        if (row.compare(i, 6, "const ") == 0 || row.compare(i, 6, "const\t") == 0)
+        {
+            const std::string_view rest = row.substr(i);
+            const size_t comment = rest.find("//");
+            const size_t equals = rest.find('=');
+            if (equals != std::string_view::npos && equals < comment && rest.find('(') > equals)
+                lines.push_back(line);
+        }
+        // Track block comments across lines ("/*" after the code of this row).
+        for (size_t j = i; j + 1 < row.size(); ++j)
+        {
+            if (row[j] == '/' && row[j + 1] == '/')
+                break;
+            if (row[j] == '/' && row[j + 1] == '*')
+            {
+                const size_t close = row.find("*/", j + 2);
+                if (close == std::string_view::npos)
+                {
+                    inComment = true;
+                    break;
+                }
+                j = close + 1;
+            }
+        }
+        start = end + 1;
+        ++line;
+    }
+    return lines;
+}
+
+// A folded constant declaration shows a count of 0 rather than nothing.
+void AddFoldedDeclarations(const CompileRequest& request, const GlslIncluder& includer, Estimate& estimate)
+{
+    for (const auto& included : includer.Included())
+        if (std::find(estimate.files.begin(), estimate.files.end(), included.first) == estimate.files.end())
+            estimate.files.push_back(included.first);
+    for (size_t file = 0; file < estimate.files.size(); ++file)
+    {
+        const std::string& text = file == 0 ? request.source : includer.TextOf(estimate.files[file]);
+        for (int line : ConstantDeclarationLines(text))
+        {
+            const LineKey key{static_cast<int>(file), line};
+            if (estimate.callCycles.find(key) == estimate.callCycles.end())
+                estimate.lineCycles.try_emplace(key, 0);
+        }
+    }
+}
+
 std::string StageName(Stage stage)
 {
     return stage == Stage::Vertex ? "vertex shader" : "fragment shader";
@@ -1414,6 +1536,7 @@ void CompileGlsl(const CompileRequest& request, CompileOutcome& outcome)
             Program lowered;
             Lowering(intermediate, lowered).Run();
             outcome.estimate = EstimateProgram(lowered, *request.model);
+            AddFoldedDeclarations(request, includer, outcome.estimate);
             if (request.disasm)
             {
                 outcome.disassembly = ListingHeader(request, intermediate) +

@@ -231,6 +231,7 @@ GlslIncluder::IncludeResult* GlslIncluder::Include(const std::string& name, bool
 
     if (m_listed.emplace(name, resolved).second)
         m_included.emplace_back(name, resolved);
+    m_texts.emplace(name, text);
     m_stack.push_back({name, resolved, FolderOf(resolved)});
 
     return new Result(name, std::make_unique<std::string>(std::move(text)), true);
@@ -244,6 +245,13 @@ void GlslIncluder::releaseInclude(IncludeResult* result)
     if (own->opened && m_stack.size() > 1)
         m_stack.pop_back();
     delete own;
+}
+
+const std::string& GlslIncluder::TextOf(const std::string& written) const
+{
+    static const std::string kNone;
+    auto it = m_texts.find(written);
+    return it == m_texts.end() ? kNone : it->second;
 }
 
 std::string GlslIncluder::IncludedListing() const

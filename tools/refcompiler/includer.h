@@ -6,6 +6,7 @@
 
 #include <glslang/Public/ShaderLang.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,6 +32,9 @@ public:
     // Every distinct (name as written, absolute path) pair read, in the order of first inclusion.
     const std::vector<std::pair<std::string, std::string>>& Included() const { return m_included; }
 
+    // The text of the first file read under a written name, empty when there is none.
+    const std::string& TextOf(const std::string& written) const;
+
     // The console lines that list the included files ("Included file: NAME => PATH").
     std::string IncludedListing() const;
 
@@ -50,6 +54,7 @@ private:
     std::vector<OpenFile> m_stack;      // the main file at the bottom, then the files being read
     std::vector<std::pair<std::string, std::string>> m_included;
     std::set<std::pair<std::string, std::string>> m_listed;
+    std::map<std::string, std::string> m_texts; // written name -> text
     std::string m_localTried; // name whose quoted search failed, so the system search repeats its error
     std::string m_localError;
 };
