@@ -62,9 +62,11 @@ void CCompileWorker::Submit(int iLane, const SCompileRequest& Request)
     pJob->SetMemoryLimit(Request.iMemoryLimitMiB);
     pJob->SetIncludeFolders(Request.IncludeFolders, Request.bPassIncludeFolders);
     pJob->moveToThread(Lane.pThread);
-    // Queued to this thread: the job emits on its lane.
-    connect(pJob, &CCompiler::PanelCompiled, this,
-            [this](CORVTHash PanelID, uint uiKey, SCompileResult Result) { emit Delivered(PanelID, uiKey, Result); });
+    // Queued to this thread: the job emits on its lane. The result is taken by reference from the
+    // queued event's own copy: a large shader's disassembly is not copied once more on the way.
+    connect(pJob, &CCompiler::PanelCompiled, this, [this](CORVTHash PanelID, uint uiKey, const SCompileResult& Result) {
+        emit Delivered(PanelID, uiKey, Result);
+    });
     {
         QMutexLocker Locker(&m_Lock);
         Q_ASSERT(m_Jobs.find(Request.uiKey) == m_Jobs.end());
