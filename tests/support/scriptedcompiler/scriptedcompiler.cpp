@@ -27,6 +27,7 @@
 //   count N              the profile count of the directive's line
 //   profile LINE COUNT   a raw profile entry (replaces the per-line defaults; may repeat a line)
 //   pell N               the instruction total of the profile file
+//   profiletext TEXT     a line written to the profile file as it is (after the other entries)
 //   nodisasm / noprofile write no disassembly / no profile file even when asked
 //   sleep MS, hang, exit CODE, stderr, crlf, flood N   as the action list above
 // Every run appends "ARGS\t<arg>\t<arg>...\n" and "PID <pid>\n" to the file ORV_SCRIPTED_LOG, if set.
@@ -284,7 +285,7 @@ int Compile(int argc, char** argv)
         Lines.push_back(Line);
 
     std::vector<SDiagnostic> Diagnostics;
-    std::vector<std::string> Echoes, DisassemblyLines;
+    std::vector<std::string> Echoes, DisassemblyLines, ProfileLines;
     std::map<std::string, long> Perf;
     std::map<long, long> LineCounts;
     std::vector<std::pair<long, long>> RawProfile;
@@ -342,6 +343,8 @@ int Compile(int argc, char** argv)
             RestWords >> lAt >> lCount;
             RawProfile.emplace_back(lAt, lCount);
         }
+        else if (Command == "profiletext")
+            ProfileLines.push_back(Rest);
         else if (Command == "pell")
             lPell = atol(Rest.c_str());
         else if (Command == "nodisasm")
@@ -432,6 +435,8 @@ int Compile(int argc, char** argv)
                 lTotal += lCount;
             }
         }
+        for (const std::string& Line : ProfileLines)
+            Profile += Line + "\n";
         Profile += "Pell generated instructions = " + std::to_string(lPell >= 0 ? lPell : lTotal) + "\n";
         std::ofstream(OutputBase + ".prof", std::ios::binary) << Profile;
     }
