@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QtTest>
 
+#include "compile/compilercatalogue.h"
 #include "compile/dialogs/compiledialog.h"
 
 namespace
@@ -27,6 +28,7 @@ private slots:
     void customCommand();
     void compilerLine_data();
     void compilerLine();
+    void includeOptions();
 };
 
 void TestCommandLine::placeholders_data()
@@ -173,6 +175,26 @@ void TestCommandLine::compilerLine()
     QFETCH(bool, display);
     QFETCH(QString, expected);
     QCOMPARE(Str(CCompileDialog::CompilerCommandLine("/c/cc", "/w/a.fsh", "out", type, options, display)), expected);
+}
+
+void TestCommandLine::includeOptions()
+{
+    // Each folder is quoted as the compiler's path is, so blanks in it stay one argument; the
+    // quoting of the custom command leaves the quoted folders and the -I as they are.
+    const QStringList Folders{QStringLiteral("/w"), QStringLiteral("/lib dir")};
+    const QString Options = QString::fromUtf8(BuildIncludeOptions(Folders).c_str()).trimmed();
+    QCOMPARE(Options, QStringLiteral("-I \"/w\" -I \"/lib dir\""));
+    QCOMPARE(Str(CCompileDialog::CustomCommandLine("glslc %f% %I% -o %o%", "/w/a.fsh", "out", Options)),
+             QStringLiteral("\"glslc\" \"a.fsh\" -I \"/w\" -I \"/lib dir\" -o out"));
+    // Without folders the placeholder goes away.
+    QCOMPARE(Str(CCompileDialog::CustomCommandLine("glslc %f%%I%", "/w/a.fsh", "out", QString())),
+             QStringLiteral("\"glslc\" \"a.fsh\""));
+    QCOMPARE(Str(CCompileDialog::CompilerCommandLine("/c/cc", "/w/a.fsh", "out", 2, 8, false, Folders)),
+             QStringLiteral("\"/c/cc\" \"/w/a.fsh\" \"out/a\" -f -profile -I \"/w\" -I \"/lib dir\""));
+    QCOMPARE(Str(CCompileDialog::CompilerCommandLine("/c/cc", "/w/a.fsh", "out", 2, 0, true, Folders)),
+             QStringLiteral("\"/c/cc\"\n\"/w/a.fsh\"\n\"out/a.*\"\n -f\n-I \"/w\"\n-I \"/lib dir\""));
+    QCOMPARE(Str(CCompileDialog::CompilerCommandLine("/c/cc", "/w/a.fsh", "out", 16, 8, false, Folders)),
+             QStringLiteral("\"/c/cc\" <OEFShaders> -profile -I \"/w\" -I \"/lib dir\""));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

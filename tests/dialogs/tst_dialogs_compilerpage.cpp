@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -65,6 +67,7 @@ private slots:
     void saveTakesEveryField();
     void browseTemporaryFolder();
     void customCompilerStartedOnlyWhenSelected();
+    void includeFoldersAndLimits();
 
 private:
     QString m_Compiler;
@@ -295,6 +298,77 @@ void TestCompilerPage::customCompilerStartedOnlyWhenSelected()
         QCOMPARE(Runs(), 1);
     }
     qunsetenv("ORV_SCRIPTED_LOG");
+}
+
+void TestCompilerPage::includeFoldersAndLimits()
+{
+    const QString Library = QDir::homePath() + QStringLiteral("/shader lib");
+    const QString Common = QDir::homePath() + QStringLiteral("/common");
+    QVERIFY(QDir().mkpath(Library));
+    QVERIFY(QDir().mkpath(Common));
+    StoreSelection(kCustomCompilerIndex, m_Compiler);
+    CShaderEditController* pController = CShaderEditController::GetInstance();
+    {
+        SPage P;
+        auto* pList = Find<QListWidget>(&P.Page, "IncludeFoldersList");
+        auto* pRemove = Find<QPushButton>(&P.Page, "RemoveIncludeFolder");
+        auto* pUp = Find<QPushButton>(&P.Page, "MoveIncludeFolderUp");
+        auto* pDown = Find<QPushButton>(&P.Page, "MoveIncludeFolderDown");
+        QCOMPARE(pList->count(), 0);
+        QVERIFY(!pRemove->isEnabled());
+
+        // A cancelled folder dialog adds nothing; a folder already listed is selected, not repeated.
+        AnswerFileDialog(QString());
+        Find<QPushButton>(&P.Page, "AddIncludeFolder")->click();
+        QCOMPARE(pList->count(), 0);
+        for (const QString& Folder : {Library, Common, Library})
+        {
+            AnswerFileDialog(Folder);
+            Find<QPushButton>(&P.Page, "AddIncludeFolder")->click();
+        }
+        QCOMPARE(P.Page.GetIncludeFolders(), (QStringList{Library, Common}));
+        QCOMPARE(pList->currentRow(), 0);
+        QVERIFY(!pUp->isEnabled());
+        pDown->click();
+        QCOMPARE(P.Page.GetIncludeFolders(), (QStringList{Common, Library}));
+        QVERIFY(pUp->isEnabled() && !pDown->isEnabled());
+
+        auto* pTime = Find<QSpinBox>(&P.Page, "TimeLimitSpinBox");
+        auto* pMemory = Find<QSpinBox>(&P.Page, "MemoryLimitSpinBox");
+        QCOMPARE(pTime->value(), pController->GetCompilerSettings().TimeLimitSeconds);
+        QCOMPARE(pTime->minimum(), 1);
+        QCOMPARE(pTime->maximum(), 86400);
+        QCOMPARE(pMemory->minimum(), 16);
+        QCOMPARE(pMemory->maximum(), 1048576);
+        pTime->setValue(5);
+        pMemory->setValue(512);
+        P.Page.OnSave();
+    }
+    Settings::SCompiler Saved = pController->GetCompilerSettings();
+    QCOMPARE(Saved.IncludeFolders, (QStringList{Common, Library}));
+    QCOMPARE(Saved.TimeLimitSeconds, 5);
+    QCOMPARE(Saved.MemoryLimitMiB, 512);
+    // Stored, and read back by a new load.
+    CORVTArray<CORVTString> Stored;
+    QCOMPARE(ReadPreferences()->GetArray(Settings::Keys::IncludeFolders, Stored), int(CORVPreferences::SUCCESS));
+    QCOMPARE(Stored.size(), 2u);
+    QCOMPARE(QString::fromUtf8(Stored[0].c_str()), Common);
+
+    {
+        // The next opening shows the stored list; removing the last row leaves the row above selected.
+        SPage P;
+        auto* pList = Find<QListWidget>(&P.Page, "IncludeFoldersList");
+        QCOMPARE(P.Page.GetIncludeFolders(), (QStringList{Common, Library}));
+        pList->setCurrentRow(1);
+        Find<QPushButton>(&P.Page, "RemoveIncludeFolder")->click();
+        QCOMPARE(P.Page.GetIncludeFolders(), QStringList{Common});
+        QCOMPARE(pList->currentRow(), 0);
+        pList->setCurrentRow(0);
+        Find<QPushButton>(&P.Page, "RemoveIncludeFolder")->click();
+        P.Page.OnSave();
+    }
+    QVERIFY(pController->GetCompilerSettings().IncludeFolders.isEmpty());
+    QCOMPARE(ReadPreferences()->GetArray(Settings::Keys::IncludeFolders, Stored), int(CORVPreferences::NO_VALUE));
 }
 
 ORV_TEST_MAIN(TestCompilerPage)
