@@ -89,22 +89,19 @@ void CShaderHighlighter::OnContentsChange(int iFrom, int /*iRemoved*/, int iAdde
     if (Last.blockNumber() - First.blockNumber() < iImmediate)
         return;
 
-    const QTextBlock Boundary = pDocument->findBlockByNumber(First.blockNumber() + iImmediate);
-    int iStart = Boundary.position();
-    int iEnd = Last.position();
+    QTextBlock Start = pDocument->findBlockByNumber(First.blockNumber() + iImmediate);
+    QTextBlock End = Last;
     if (m_bDeferring)
     {
         // Lines of an earlier insertion are still waiting: one range covers both.
-        iStart = std::min(iStart, m_PendingStart.position());
-        iEnd = std::max(iEnd, m_PendingEnd.position());
+        if (m_PendingStart.position() < Start.position())
+            Start = m_PendingStart.block();
+        if (m_PendingEnd.position() > End.position())
+            End = m_PendingEnd.block();
     }
-    else
-    {
-        m_PendingStart = QTextCursor(pDocument);
-        m_PendingEnd = QTextCursor(pDocument);
-    }
-    m_PendingStart.setPosition(iStart);
-    m_PendingEnd.setPosition(iEnd);
+    // A cursor made on a block does not lay the block out, as moving one would.
+    m_PendingStart = QTextCursor(Start);
+    m_PendingEnd = QTextCursor(End);
     m_bDeferring = true;
     m_iWaitedForWindowsMs = 0;
     m_PendingTimer.start(0);
@@ -112,7 +109,11 @@ void CShaderHighlighter::OnContentsChange(int iFrom, int /*iRemoved*/, int iAdde
 
 bool CShaderHighlighter::IsDeferred(const QTextBlock& Block) const
 {
-    return m_bDeferring && Block.position() >= m_PendingStart.position() && Block.position() <= m_PendingEnd.position();
+    if (!m_bDeferring)
+        return false;
+    const int iPosition = Block.position();
+    return iPosition != m_iForcedPosition && iPosition >= m_PendingStart.position() &&
+           iPosition <= m_PendingEnd.position();
 }
 
 void CShaderHighlighter::HighlightPendingSlice()
@@ -131,25 +132,117 @@ void CShaderHighlighter::HighlightPendingSlice()
     }
     QElapsedTimer Slice;
     Slice.start();
-    QTextBlock Block = pDocument->findBlock(m_PendingStart.position());
-    while (Block.isValid() && m_bDeferring)
+    const int iEnd = m_PendingEnd.position();
+    QTextBlock Block = m_PendingStart.block();
+    const QTextBlock Before = Block.previous();
+    int iPreviousState = Before.isValid() ? Before.userState() : -1;
+    bool bStateChanged = false;
+    // The lines that were laid out (shown, or measured) are told to the layout in one change at
+    // the end; the others are laid out only when they are first shown, with their formats then.
+    int iDirtyFrom = -1;
+    int iDirtyTo = -1;
+    int iCount = 0;
+    while (Block.isValid() && Block.position() <= iEnd)
     {
-        // The block leaves the range before it is highlighted; highlighting that carries on into
-        // the next lines stops at the range again.
-        const QTextBlock Next = Block.next();
-        if (!Next.isValid() || Next.position() > m_PendingEnd.position())
-            m_bDeferring = false;
-        else
-            m_PendingStart.setPosition(Next.position());
-        rehighlightBlock(Block);
-        Block = Next;
-        if (Slice.nsecsElapsed() >= kSliceNs)
+        bool bLaidOut = false;
+        const bool bChanged = HighlightPendingBlock(Block, iPreviousState, bLaidOut);
+        const int iState = Block.userState();
+        bStateChanged = m_bLastStateChanged;
+        iPreviousState = iState;
+        if (bChanged && bLaidOut)
+        {
+            if (iDirtyFrom < 0)
+                iDirtyFrom = Block.position();
+            iDirtyTo = Block.position() + Block.length();
+        }
+        Block = Block.next();
+        if ((++iCount & 15) == 0 && Slice.nsecsElapsed() >= kSliceNs)
             break;
     }
-    if (!Block.isValid())
+    const bool bDone = !Block.isValid() || Block.position() > iEnd;
+    if (bDone)
         m_bDeferring = false;
+    else
+        m_PendingStart = QTextCursor(Block);
+    if (iDirtyFrom >= 0)
+        pDocument->markContentsDirty(iDirtyFrom, iDirtyTo - iDirtyFrom);
+    if (bDone && Block.isValid() && bStateChanged)
+        rehighlightBlock(Block); // the lines after the range follow the new state, as far as it reaches
     if (m_bDeferring)
         m_PendingTimer.start(0);
+}
+
+bool CShaderHighlighter::HighlightPendingBlock(QTextBlock Block, int iPreviousState, bool& bLaidOut)
+{
+    QTextLayout* pLayout = Block.layout();
+    const int iOldState = Block.userState();
+    if (!pLayout->preeditAreaText().isEmpty())
+    {
+        // Text being composed keeps its own formats, which the base class knows how to merge.
+        m_iForcedPosition = Block.position();
+        rehighlightBlock(Block);
+        m_iForcedPosition = -1;
+        bLaidOut = false;
+        m_bLastStateChanged = Block.userState() != iOldState;
+        return false;
+    }
+
+    emit RequestDocumentType(this);
+    m_Engine.HighlightLine(Block.text(), m_eType, iPreviousState, iOldState, m_Result);
+    if (m_Result.iState != iOldState)
+        Block.setUserState(m_Result.iState);
+    m_bLastStateChanged = m_Result.iState != iOldState;
+    ApplyBlockData(Block);
+
+    // The same ranges as the base class makes from setFormat: runs of equal formats, without the
+    // characters that get no format.
+    m_Ranges.clear();
+    const uint8_t* pTypes = m_Result.RuleTypes.data();
+    const int iLength = static_cast<int>(m_Result.RuleTypes.size());
+    const QTextCharFormat NoFormat;
+    int i = 0;
+    while (i < iLength)
+    {
+        const uint8_t uiType = pTypes[i];
+        int j = i + 1;
+        while (j < iLength && pTypes[j] == uiType)
+            ++j;
+        if (uiType != SHighlightResult::NoFormat)
+        {
+            const QTextCharFormat& Format = m_pScheme->GetFormat(uiType);
+            if (!(Format == NoFormat))
+            {
+                if (!m_Ranges.isEmpty() && m_Ranges.last().start + m_Ranges.last().length == i &&
+                    m_Ranges.last().format == Format)
+                    m_Ranges.last().length += j - i;
+                else
+                    m_Ranges.append(QTextLayout::FormatRange{i, j - i, Format});
+            }
+        }
+        i = j;
+    }
+    if (pLayout->formats() == m_Ranges)
+        return false;
+    bLaidOut = pLayout->lineCount() > 0;
+    pLayout->setFormats(m_Ranges);
+    return true;
+}
+
+void CShaderHighlighter::ApplyBlockData(QTextBlock Block)
+{
+    // The block data always reflects this highlighting: a line inside a code section, or a line
+    // whose type is no longer an effect file, drops a background it carried before.
+    auto* pData = dynamic_cast<CTextBlockOEFData*>(Block.userData());
+    if (m_Result.iBlockDataRuleType >= 0)
+    {
+        const QTextCharFormat& Format = m_pScheme->GetFormat(static_cast<unsigned int>(m_Result.iBlockDataRuleType));
+        if (!pData || pData->GetFormat() != Format)
+            Block.setUserData(new CTextBlockOEFData(Format));
+    }
+    else if (pData)
+    {
+        Block.setUserData(nullptr);
+    }
 }
 
 void CShaderHighlighter::highlightBlock(const QString& Text)
@@ -185,17 +278,5 @@ void CShaderHighlighter::highlightBlock(const QString& Text)
     if (m_Result.iState != iCurrentState)
         setCurrentBlockState(m_Result.iState);
 
-    // The block data always reflects this highlighting: a line inside a code section, or a line
-    // whose type is no longer an effect file, drops a background it carried before.
-    auto* pData = dynamic_cast<CTextBlockOEFData*>(currentBlockUserData());
-    if (m_Result.iBlockDataRuleType >= 0)
-    {
-        const QTextCharFormat& Format = m_pScheme->GetFormat(static_cast<unsigned int>(m_Result.iBlockDataRuleType));
-        if (!pData || pData->GetFormat() != Format)
-            setCurrentBlockUserData(new CTextBlockOEFData(Format));
-    }
-    else if (pData)
-    {
-        setCurrentBlockUserData(nullptr);
-    }
+    ApplyBlockData(currentBlock());
 }

@@ -16,6 +16,7 @@
 
 #include <QSyntaxHighlighter>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "doctypes/shaderdoctype.h"
@@ -50,6 +51,11 @@ private:
     void OnContentsChange(int iFrom, int iRemoved, int iAdded);
     void HighlightPendingSlice();
     bool IsDeferred(const QTextBlock& Block) const;
+    // Highlights one line of the range left after a large insertion, straight into its layout, so
+    // that no cursor and no change of the document is needed per line. Returns whether its formats
+    // changed; bLaidOut tells whether it had been laid out (and must be laid out again).
+    bool HighlightPendingBlock(QTextBlock Block, int iPreviousState, bool& bLaidOut);
+    void ApplyBlockData(QTextBlock Block);
 
     EShaderDocType m_eType;
     const CHighlightEngine& m_Engine;
@@ -63,5 +69,8 @@ private:
     QTextCursor m_PendingEnd;
     QTimer m_PendingTimer;
     int m_iWaitedForWindowsMs = 0;
+    int m_iForcedPosition = -1;               // a pending block highlighted through the base class now
+    bool m_bLastStateChanged = false;         // by the last pending block highlighted
+    QList<QTextLayout::FormatRange> m_Ranges; // kept to reuse its storage from block to block
     QMetaObject::Connection m_ContentsChange;
 };
