@@ -260,7 +260,75 @@ private slots:
     void typeCanBeForced();
     void compilerFollowsTheEditorsPreferences();
     void interruptKillsTheCompiler();
+    void includesFromTheFilesFolderAndDashI_data();
+    void includesFromTheFilesFolderAndDashI();
 };
+
+// A shader in one folder that includes a file beside it and a library two levels deep from a
+// folder named with -I, checked from another working folder.
+void TestOrvCheckCli::includesFromTheFilesFolderAndDashI_data()
+{
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<bool>("library");
+    QTest::addColumn<int>("exit");
+    QTest::newRow("compiles") << false << true << 0;
+    QTest::newRow("error two levels down") << true << true << 1;
+    QTest::newRow("library not given") << false << false << 1;
+}
+
+void TestOrvCheckCli::includesFromTheFilesFolderAndDashI()
+{
+    QFETCH(bool, broken);
+    QFETCH(bool, library);
+    QFETCH(int, exit);
+    QTemporaryDir Work;
+    const QString Shaders = Work.filePath(QStringLiteral("shaders"));
+    const QString Library = Work.filePath(QStringLiteral("my lib"));
+    QVERIFY(QDir().mkpath(Shaders) && QDir().mkpath(Library + QStringLiteral("/math")));
+    auto Write = [](const QString& Path, const QByteArray& Bytes) {
+        QFile File(Path);
+        return File.open(QIODevice::WriteOnly) && File.write(Bytes) == Bytes.size();
+    };
+    QVERIFY(Write(Shaders + "/local.glsl", "const float LOCAL = 0.5;\n"));
+    QVERIFY(Write(Library + "/math/const.glsl", "const float PI = 3.14159;\n#include \"helpers.glsl\"\n"));
+    QVERIFY(Write(Library + "/math/helpers.glsl", broken ? "float twice(float x)\n{\n    return x * missingName;\n}\n"
+                                                         : "float twice(float x)\n{\n    return x * 2.0;\n}\n"));
+    const QString Main = Shaders + "/main.fsh";
+    QVERIFY(Write(Main, "#version 300 es\nprecision mediump float;\n#include \"local.glsl\"\n"
+                        "#include \"math/const.glsl\"\nout vec4 colour;\n"
+                        "void main()\n{\n    colour = vec4(twice(PI) * LOCAL);\n}\n"));
+
+    QStringList Arguments{QStringLiteral("--compiler"), ReferenceCompiler()};
+    if (library)
+        Arguments << QStringLiteral("-I") << Library;
+    const QJsonObject Report = RunJson(Arguments << Main, exit);
+    const QJsonArray Files = Report.value(QStringLiteral("files")).toArray();
+    QCOMPARE(Files.size(), 1);
+    const QJsonArray Log = Files.at(0).toObject().value(QStringLiteral("logLines")).toArray();
+    QJsonObject Found; // the first diagnostic
+    for (const QJsonValue& Line : Log)
+        if (Found.isEmpty() && Line.toObject().contains(QStringLiteral("line")))
+            Found = Line.toObject();
+    if (exit == 0)
+    {
+        QVERIFY(Found.isEmpty());
+        return;
+    }
+    QVERIFY2(!Found.isEmpty(), qPrintable(QJsonDocument(Log).toJson()));
+    if (broken)
+    {
+        QCOMPARE(Found.value(QStringLiteral("file")).toString(), QStringLiteral("helpers.glsl"));
+        QCOMPARE(Found.value(QStringLiteral("resolvedFile")).toString(),
+                 QFileInfo(Library + "/math/helpers.glsl").canonicalFilePath());
+        QCOMPARE(Found.value(QStringLiteral("line")).toInt(), 3);
+    }
+    else
+    {
+        // Not found: reported on the document's own include line, which has no file of its own.
+        QVERIFY(!Found.contains(QStringLiteral("file")));
+        QCOMPARE(Found.value(QStringLiteral("line")).toInt(), 4);
+    }
+}
 
 void TestOrvCheckCli::initTestCase()
 {
@@ -431,6 +499,10 @@ void TestOrvCheckCli::usageErrorsExitWithTwo_data()
                                        << "Unknown document type \"GLSL:ES Pixel Shader\"";
     QTest::newRow("type number that is no type")
         << QStringList{"--type", "48", "clean.fsh"} << "Unknown document type \"48\"";
+    QTest::newRow("include folder that does not exist")
+        << QStringList{"-I", "/nonexistent/lib", "clean.fsh"} << "-I needs an existing folder; \"/nonexistent/lib\"";
+    QTest::newRow("include folder that is a file")
+        << QStringList{"-I", "clean.fsh", "clean.fsh"} << "-I needs an existing folder; \"clean.fsh\"";
     QTest::newRow("missing compiler") << QStringList{"--compiler", "/nonexistent/glslcompiler", "clean.fsh"}
                                       << "no compiler at /nonexistent/glslcompiler";
     QTest::newRow("compiler that is a folder")
