@@ -94,6 +94,10 @@ struct SCompileInstruction
     int iSourceLine = -1;     // of the document (moved for effect-file shaders); -1 when not given
     int iCycles = -1;
     SCompileSourceFile File;
+    // The source line is the number that starts the disassembly line (the operation listing), so a
+    // view may show it moved and in a wider column; false for a line that names it at its end
+    // ("; line 4" after an instruction of the kernels' IR).
+    bool bLeadingLine = false;
 };
 
 // The cost of one function of a shader.

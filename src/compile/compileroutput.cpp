@@ -181,6 +181,26 @@ void ParseDisassemblyText(const QString& Text, int iLineOffset, const SCompileSo
                 Functions.append({Name.toString(), -1, 0});
             continue;
         }
+        // e.g. "  %4 = load float, float addrspace(1)* %3, align 4, !dbg !17  ; line 4": the kernels' IR
+        // names the source line after the instruction.
+        static const QLatin1String LineSuffix("  ; line ");
+        const qsizetype iSuffix = Line.lastIndexOf(LineSuffix);
+        if (iSuffix > 0)
+        {
+            bool bLine = false;
+            const int iSourceLine = Line.mid(iSuffix + LineSuffix.size()).toInt(&bLine);
+            if (bLine && iSourceLine > 0)
+            {
+                SCompileInstruction Item;
+                Item.iDisassemblyLine = iLineNumber;
+                Item.File = SourceFile;
+                Item.iSourceLine = SourceFile.IsDocument() && iSourceLine <= INT_MAX - iLineOffset
+                                       ? iSourceLine + iLineOffset
+                                       : iSourceLine;
+                Instructions.append(Item);
+                continue;
+            }
+        }
         qsizetype i = 0;
         while (i < Line.size() && Line[i].isSpace())
             ++i;
@@ -205,6 +225,7 @@ void ParseDisassemblyText(const QString& Text, int iLineOffset, const SCompileSo
         SCompileInstruction Item;
         Item.iDisassemblyLine = iLineNumber;
         Item.iCycles = bCycles ? iCycles : -1;
+        Item.bLeadingLine = true;
         if (bLine && iSourceLine > 0)
         {
             Item.File = SourceFile;

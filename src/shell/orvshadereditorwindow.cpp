@@ -355,6 +355,12 @@ void ORVShaderEditorWindow::ConnectEditor()
     Ui::ORVShaderEditorWindow& Ui = *m_pUi;
     CShaderEditor* pEditor = m_pEditor;
     connect(pEditor, &CShaderEditor::LineChanged, m_pLineLabel, qOverload<int>(&QLabel::setNum));
+    // Source and disassembly follow each other.
+    if (CShaderEditASMOutput* pASM = findChild<CShaderEditASMOutput*>())
+    {
+        connect(pEditor, &CShaderEditor::LineChanged, pASM, &CShaderEditASMOutput::ShowSourceLine);
+        connect(pASM, &CShaderEditASMOutput::SourceLineActivated, this, &ORVShaderEditorWindow::OnShowSourceLine);
+    }
     connect(pEditor, &CShaderEditor::ColChanged, m_pColLabel, qOverload<int>(&QLabel::setNum));
 
     connect(pEditor, qOverload<const CShaderEditPanel*>(&CShaderEditor::PanelChanged), this,
@@ -403,6 +409,20 @@ void ORVShaderEditorWindow::OnJumpToLine(int iLine)
     pPanel->setTextCursor(Cursor);
     pPanel->centerCursor();
     pPanel->setFocus(Qt::OtherFocusReason);
+}
+
+void ORVShaderEditorWindow::OnShowSourceLine(int iLine)
+{
+    // A clicked instruction: the document's cursor goes to its source line, and the focus stays in
+    // the disassembly so the user can walk on through it.
+    CShaderEditPanel* pPanel = m_pEditor->GetCurrentPanel();
+    if (!pPanel || iLine < 1 || pPanel->textCursor().blockNumber() == iLine - 1)
+        return;
+    const QTextBlock Block = pPanel->document()->findBlockByNumber(iLine - 1);
+    if (!Block.isValid())
+        return;
+    pPanel->setTextCursor(QTextCursor(Block));
+    pPanel->centerCursor();
 }
 
 void ORVShaderEditorWindow::OnJumpToDocumentLine(const CORVTHash& PanelID, int iLine)

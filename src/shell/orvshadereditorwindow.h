@@ -108,6 +108,8 @@ private slots:
     void OnJumpToLine(int iLine);
     void OnEndRequested(int iSignal);
     void OnJumpToDocumentLine(const CORVTHash& PanelID, int iLine);
+    // Moves the current document's cursor to a line an instruction of the disassembly came from.
+    void OnShowSourceLine(int iLine);
     // Opens a file a diagnostic names (or switches to its tab) and moves to the line.
     void OnOpenFileAtLine(const QString& Path, int iLine);
 

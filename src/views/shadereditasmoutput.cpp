@@ -7,6 +7,7 @@
 
 #include <QFontDatabase>
 #include <QSignalBlocker>
+#include <QTextBlock>
 
 #include <QLoggingCategory>
 
@@ -23,6 +24,7 @@ CShaderEditASMOutput::CShaderEditASMOutput(QWidget* pParent) : QFrame(pParent), 
     m_pUi->OutputTextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     connect(m_pUi->ShaderSelectCombo, &QComboBox::currentIndexChanged, this, &CShaderEditASMOutput::OnPopulateResults);
+    connect(m_pUi->OutputTextEdit, &QPlainTextEdit::cursorPositionChanged, this, &CShaderEditASMOutput::OnCursorMoved);
 }
 
 CShaderEditASMOutput::~CShaderEditASMOutput() = default;
@@ -59,8 +61,15 @@ void CShaderEditASMOutput::ShowSelector()
 void CShaderEditASMOutput::OnCompileResults(const SCompileResult& Results)
 {
     m_Disassembly = CORVTArray<QString>();
+    m_Instructions.clear();
+    m_iShown = -1;
     for (uint32_t i = 0; i < Results.Profiles.size(); ++i)
-        m_Disassembly.Append(DecodeCompilerText(Results.Profiles[i].Disassembly));
+    {
+        const SCompileResult::SProfile& Profile = Results.Profiles[i];
+        m_Disassembly.Append(
+            DisplayText(DecodeCompilerText(Profile.Disassembly), Profile.Instructions, Profile.iLineOffset));
+        m_Instructions.append(Profile.Instructions);
+    }
 
     QComboBox* pCombo = m_pUi->ShaderSelectCombo;
     if (m_Disassembly.size() < 2)
@@ -74,7 +83,12 @@ void CShaderEditASMOutput::OnCompileResults(const SCompileResult& Results)
         if (m_Disassembly.size() == 0)
             m_pUi->OutputTextEdit->clear();
         else
+        {
+            const QSignalBlocker Blocker(m_pUi->OutputTextEdit);
             m_pUi->OutputTextEdit->setPlainText(m_Disassembly[0]);
+            m_iShown = 0;
+        }
+        Highlight();
         return;
     }
 
@@ -90,9 +104,15 @@ void CShaderEditASMOutput::OnPopulateResults(int iIndex)
 {
     if (iIndex >= 0 && uint32_t(iIndex) < m_Disassembly.size())
     {
-        m_pUi->OutputTextEdit->setPlainText(m_Disassembly[uint32_t(iIndex)]);
+        {
+            const QSignalBlocker Blocker(m_pUi->OutputTextEdit);
+            m_pUi->OutputTextEdit->setPlainText(m_Disassembly[uint32_t(iIndex)]);
+        }
+        m_iShown = iIndex;
+        Highlight();
         return;
     }
+    m_iShown = -1;
     // A selector row without a disassembly behind it: the result held fewer shaders than rows.
     if (iIndex >= 0)
         qCDebug(lcViews) << "no disassembly for shader" << iIndex << "of" << m_Disassembly.size();
@@ -102,8 +122,126 @@ void CShaderEditASMOutput::OnPopulateResults(int iIndex)
 
 void CShaderEditASMOutput::OnClearResults()
 {
+    m_Disassembly = CORVTArray<QString>();
+    m_Instructions.clear();
+    m_iShown = -1;
+    m_Highlighted.clear();
+    m_pUi->OutputTextEdit->setExtraSelections({});
     m_pUi->OutputTextEdit->clear();
     HideSelector();
+}
+
+QList<int> CShaderEditASMOutput::HighlightedBlocks() const
+{
+    return m_Highlighted;
+}
+
+QString CShaderEditASMOutput::DisplayText(const QString& Disassembly, const QList<SCompileInstruction>& Instructions,
+                                          int iLineOffset)
+{
+    // The line column of the operation listing: the number that starts an instruction line. It is
+    // shown moved to the document's lines and right-aligned in five places (or more), so that long
+    // shaders keep their columns; other lines keep their text.
+    constexpr int iWidth = 5;
+    QStringList Lines = Disassembly.split(QLatin1Char('\n'));
+    bool bListing = false;
+    for (const SCompileInstruction& Item : Instructions)
+    {
+        if (!Item.bLeadingLine || Item.iDisassemblyLine < 1 || Item.iDisassemblyLine > Lines.size())
+            continue;
+        bListing = true;
+        QString& Line = Lines[Item.iDisassemblyLine - 1];
+        qsizetype i = 0;
+        while (i < Line.size() && Line[i].isSpace())
+            ++i;
+        const qsizetype iDigits = i;
+        while (i < Line.size() && Line[i].isDigit())
+            ++i;
+        if (i == iDigits)
+            continue;
+        const QString Number =
+            Item.iSourceLine > 0 ? QString::number(Item.iSourceLine) : Line.mid(iDigits, i - iDigits);
+        Line = Number.rightJustified(iWidth) + Line.mid(i);
+    }
+    // The listing's heading ("line cycles operation") lines up with the widened column.
+    if (bListing)
+        for (QString& Line : Lines)
+            if (Line.startsWith(QLatin1String("line ")))
+            {
+                Line = QString(iWidth - 4, QLatin1Char(' ')) + Line;
+                break;
+            }
+    Q_UNUSED(iLineOffset); // the instructions carry their moved lines already
+    return Lines.join(QLatin1Char('\n'));
+}
+
+void CShaderEditASMOutput::ShowSourceLine(int iLine)
+{
+    m_iSourceLine = iLine;
+    // An effect file: the shader whose code holds the line comes forward.
+    auto Has = [iLine](const QList<SCompileInstruction>& Items) {
+        for (const SCompileInstruction& Item : Items)
+            if (Item.iSourceLine == iLine && Item.File.IsDocument())
+                return true;
+        return false;
+    };
+    if (m_iShown >= 0 && m_iShown < m_Instructions.size() && !Has(m_Instructions[m_iShown]))
+        for (int i = 0; i < m_Instructions.size(); ++i)
+            if (i != m_iShown && Has(m_Instructions[i]) && m_pUi->ShaderSelectCombo->count() > i)
+            {
+                m_pUi->ShaderSelectCombo->setCurrentIndex(i); // shows it and highlights
+                return;
+            }
+    Highlight();
+}
+
+void CShaderEditASMOutput::Highlight()
+{
+    m_Highlighted.clear();
+    QList<QTextEdit::ExtraSelection> Selections;
+    QPlainTextEdit* pEdit = m_pUi->OutputTextEdit;
+    if (m_iShown >= 0 && m_iShown < m_Instructions.size() && m_iSourceLine > 0)
+    {
+        QTextCharFormat Format;
+        Format.setBackground(pEdit->palette().color(QPalette::Highlight).lighter(160));
+        Format.setProperty(QTextFormat::FullWidthSelection, true);
+        for (const SCompileInstruction& Item : m_Instructions[m_iShown])
+        {
+            if (Item.iSourceLine != m_iSourceLine || !Item.File.IsDocument())
+                continue;
+            const QTextBlock Block = pEdit->document()->findBlockByNumber(Item.iDisassemblyLine - 1);
+            if (!Block.isValid())
+                continue;
+            QTextEdit::ExtraSelection Selection;
+            Selection.cursor = QTextCursor(Block);
+            Selection.format = Format;
+            Selections.append(Selection);
+            m_Highlighted.append(Block.blockNumber());
+        }
+    }
+    pEdit->setExtraSelections(Selections);
+    // Left where it is when the user's own cursor is on one of them already (a click that moved the
+    // document's cursor comes back here).
+    if (m_Highlighted.isEmpty() || m_Highlighted.contains(pEdit->textCursor().blockNumber()))
+        return;
+    // Into view without taking it for a click of the user's.
+    m_bMovingCursor = true;
+    pEdit->setTextCursor(QTextCursor(pEdit->document()->findBlockByNumber(m_Highlighted.first())));
+    pEdit->ensureCursorVisible();
+    m_bMovingCursor = false;
+}
+
+void CShaderEditASMOutput::OnCursorMoved()
+{
+    if (m_bMovingCursor || m_iShown < 0 || m_iShown >= m_Instructions.size())
+        return;
+    const int iBlock = m_pUi->OutputTextEdit->textCursor().blockNumber();
+    for (const SCompileInstruction& Item : m_Instructions[m_iShown])
+        if (Item.iDisassemblyLine - 1 == iBlock && Item.iSourceLine > 0 && Item.File.IsDocument())
+        {
+            emit SourceLineActivated(Item.iSourceLine);
+            return;
+        }
 }
 
 void CShaderEditASMOutput::OnFontChanged(const QFont& Font)

@@ -4,6 +4,7 @@
 
 #include "viewsfixtures.h"
 
+#include "compile/compileroutput.h"
 #include "views/shadereditasmoutput.h"
 #include "views/shadereditprofileoutput.h"
 
@@ -12,7 +13,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 
 namespace
 {
@@ -113,6 +116,7 @@ private slots:
     void asmNewResultReplacesTheLast();
     void asmClear();
     void asmFontChange();
+    void asmLinksSourceAndDisassembly();
 
     // Profile view
     void profileInitialState();
@@ -195,6 +199,62 @@ void TestResultViews::asmChoosingAShaderShowsItsText()
     View.OnPopulateResults(3);
     QVERIFY(View.TextEdit()->toPlainText().isEmpty());
     QVERIFY(View.ShaderSelector()->isHidden());
+}
+
+// The operation listing of an effect file's two shaders, each at its own lines of the file: the
+// document's cursor line highlights its instructions (bringing their shader forward), a click on an
+// instruction names its line, and the line column shows the file's lines in five places.
+void TestResultViews::asmLinksSourceAndDisassembly()
+{
+    const char* const Listings[] = {
+        "; vertex\nline cycles operation\n\nfunction main:\n   2     4  gl_Position = mul m, v\n   3     1  ret\n",
+        "; fragment\nline cycles operation\n\nfunction main:\n   1     8  c = texture t, uv\n12345     2  big\n"};
+    const int Offsets[] = {10, 30};
+    SCompileResult Result;
+    for (int i = 0; i < 2; ++i)
+    {
+        SCompileResult::SProfile Profile;
+        Profile.Name = i == 0 ? "VS" : "FS";
+        Profile.Disassembly = Listings[i];
+        Profile.iLineOffset = Offsets[i];
+        ParseDisassemblyText(QString::fromLatin1(Listings[i]), Offsets[i], SCompileSourceFile(), Profile.Instructions,
+                             Profile.Functions);
+        Result.Profiles.Append(Profile);
+    }
+    QCOMPARE(Result.Profiles[0].Instructions.size(), 2);
+    QCOMPARE(Result.Profiles[0].Functions.size(), 1);
+    QCOMPARE(Result.Profiles[0].Functions[0].iCycles, 5);
+
+    CShaderEditASMOutput View;
+    View.OnCompileResults(Result);
+    QCOMPARE(View.TextEdit()->toPlainText(),
+             QStringLiteral("; vertex\n line cycles operation\n\nfunction main:\n   12     4  gl_Position = mul m, v\n"
+                            "   13     1  ret\n"));
+
+    View.ShowSourceLine(12);
+    QCOMPARE(View.ShaderSelector()->currentIndex(), 0);
+    QCOMPARE(View.HighlightedBlocks(), QList<int>({4}));
+    QCOMPARE(View.TextEdit()->extraSelections().size(), 1);
+
+    // A line of the fragment shader brings it forward.
+    View.ShowSourceLine(31);
+    QCOMPARE(View.ShaderSelector()->currentIndex(), 1);
+    QCOMPARE(View.HighlightedBlocks(), QList<int>({4}));
+    QVERIFY(View.TextEdit()->toPlainText().contains(QStringLiteral("\n12375     2  big")));
+
+    // A line without instructions highlights nothing.
+    View.ShowSourceLine(20);
+    QVERIFY(View.HighlightedBlocks().isEmpty());
+
+    // A click on an instruction names its document line.
+    QSignalSpy Activated(&View, &CShaderEditASMOutput::SourceLineActivated);
+    QTextCursor Cursor(View.TextEdit()->document()->findBlockByNumber(5));
+    View.TextEdit()->setTextCursor(Cursor);
+    QCOMPARE(Activated.size(), 1);
+    QCOMPARE(Activated[0][0].toInt(), 12375);
+    // The view's own scrolling to a highlighted line is no click.
+    View.ShowSourceLine(31);
+    QCOMPARE(Activated.size(), 1);
 }
 
 void TestResultViews::asmNewResultReplacesTheLast()
