@@ -1,13 +1,16 @@
 // Compiles a 60-line and a 600-line GLSL ES fragment shader with the reference compiler (with
 // the switches the editor passes) and with glslangValidator, as whole processes, and prints the
 // best time of each over the repetitions and their ratio. Goal: the reference compiler costs at
-// most 1.3 times glslangValidator. The shaders come as GLSL ES 100 (the editor's default type,
-// disassembled as a listing) and as GLSL ES 310 (disassembled as SPIR-V; glslangValidator then
-// generates SPIR-V too).
+// most 1.3 times glslangValidator. The shaders come as GLSL ES 100 (the editor's default type)
+// and as GLSL ES 310; both are disassembled as the listing of operations.
 //
 // Then it compiles chains of function calls 3,000, 6,000 and 12,000 deep (every function calls the
 // one before it, main calls the last) and compares them with "glslangValidator -l" (compile and
 // link) on the same files. Goal: at most 1.2 times its time.
+//
+// Last, a 20,000-line shader (the generator above, GLSL ES 100 and desktop GLSL 330) against
+// "glslangValidator -l", which also links, with the switches of the editor's background compile.
+// Goal: at most 1.2 times its time.
 //
 //   bench_refcompiler [repetitions] [chain repetitions]
 #include <spawn.h>
@@ -29,16 +32,17 @@ namespace
 
 // A fragment shader of about the given number of lines: texture reads, arithmetic, a
 // transcendental now and then and a branch every few blocks.
-std::string MakeShader(int lines, bool es310)
+std::string MakeShader(int lines, bool es310, bool desktop = false)
 {
-    const std::string sample = es310 ? "texture" : "texture2D";
-    std::string text = es310 ? "#version 310 es\nprecision mediump float;\nlayout(location = 0) in vec2 vUV;\n"
-                               "layout(location = 0) out vec4 fragColor;\n"
-                             : "precision mediump float;\nvarying vec2 vUV;\n";
+    const std::string sample = es310 || desktop ? "texture" : "texture2D";
+    std::string text = desktop ? "#version 330\nprecision mediump float;\nin vec2 vUV;\nout vec4 fragColor;\n"
+                       : es310 ? "#version 310 es\nprecision mediump float;\nlayout(location = 0) in vec2 vUV;\n"
+                                 "layout(location = 0) out vec4 fragColor;\n"
+                               : "precision mediump float;\nvarying vec2 vUV;\n";
     text += "uniform sampler2D uTex;\nuniform vec4 uTint;\nuniform float uLimit;\nvoid main()\n{\n"
             "    vec4 acc = " +
             sample + "(uTex, vUV);\n";
-    int line = es310 ? 10 : 8;
+    int line = es310 || desktop ? 10 : 8;
     int block = 0;
     while (line < lines - 2)
     {
@@ -55,7 +59,7 @@ std::string MakeShader(int lines, bool es310)
         }
         ++block;
     }
-    text += es310 ? "    fragColor = acc;\n}\n" : "    gl_FragColor = acc;\n}\n";
+    text += es310 || desktop ? "    fragColor = acc;\n}\n" : "    gl_FragColor = acc;\n}\n";
     return text;
 }
 
@@ -145,9 +149,7 @@ int main(int argc, char** argv)
             const std::string base = dir + "/out";
             const double ours =
                 Best({ORV_REFCOMPILER_PATH, path, base, "-f", "-profile", "-perfsim", "-disasm"}, repetitions);
-            std::vector<std::string> reference = {"glslangValidator", "-S", "frag", path};
-            if (es310)
-                reference = {"glslangValidator", "-G", "--amb", "--aml", "-S", "frag", path, "-o", base + ".spv"};
+            const std::vector<std::string> reference = {"glslangValidator", "-S", "frag", path};
             const double theirs = Best(reference, repetitions);
             const double ratio = ours / theirs;
             withinGoal = withinGoal && ratio <= 1.3;
@@ -183,6 +185,27 @@ int main(int argc, char** argv)
         unlink((base + ".disasm").c_str());
     }
     std::printf("goal for call chains (ratio <= 1.2): %s\n", chainsWithinGoal ? "met" : "NOT met");
+
+    // A big file with the background compile's switches against compile and link.
+    bool bigWithinGoal = true;
+    std::printf("\n%-20s %14s %22s %8s\n", "20,000-line shader", "reference ms", "glslangValidator -l ms", "ratio");
+    for (bool desktop : {false, true})
+    {
+        const std::string path = dir + (desktop ? "/big330.frag" : "/big100.frag");
+        if (!WriteFile(path, MakeShader(20000, false, desktop)))
+            return 1;
+        const std::string base = dir + "/out";
+        const double ours =
+            Best({ORV_REFCOMPILER_PATH, path, base, "-f", "-profile", "-perfsim", "-disasm"}, chainRepetitions);
+        const double theirs = Best({"glslangValidator", "-l", "-S", "frag", path}, chainRepetitions);
+        const double ratio = ours / theirs;
+        bigWithinGoal = bigWithinGoal && ratio <= 1.2;
+        std::printf("%-20s %14.2f %22.2f %8.2f\n", desktop ? "GLSL 330" : "GLSL ES 100", ours, theirs, ratio);
+        unlink(path.c_str());
+        unlink((base + ".prof").c_str());
+        unlink((base + ".disasm").c_str());
+    }
+    std::printf("goal for 20,000 lines (ratio <= 1.2): %s\n", bigWithinGoal ? "met" : "NOT met");
     rmdir(folder);
     return 0;
 }

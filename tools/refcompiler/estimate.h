@@ -16,6 +16,35 @@
 namespace refc
 {
 
+// The register entities an operation reads: most read one to three, so they are kept inline and
+// only a long argument list goes to the heap (a big shader has hundreds of thousands of them).
+class EntityList
+{
+public:
+    void push_back(int entity)
+    {
+        if (m_size < kInline)
+            m_inline[m_size] = entity;
+        else
+        {
+            if (m_size == kInline)
+                m_more.assign(m_inline, m_inline + kInline);
+            m_more.push_back(entity);
+        }
+        ++m_size;
+    }
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    const int* begin() const { return m_size > kInline ? m_more.data() : m_inline; }
+    const int* end() const { return begin() + m_size; }
+
+private:
+    static constexpr size_t kInline = 4;
+    int m_inline[kInline] = {};
+    size_t m_size = 0;
+    std::vector<int> m_more;
+};
+
 // One operation of the compiled code.
 struct Instr
 {
@@ -23,10 +52,10 @@ struct Instr
     int file = 0; // index into Program::files; 0 is the main file
     OpClass cls = OpClass::Move;
     int components = 1;
-    std::string dest;      // listing text of what is written, empty for none
-    std::string op;        // listing text of the operation and its operands
-    int def = -1;          // register entity written, -1 for none
-    std::vector<int> uses; // register entities read
+    std::string dest; // listing text of what is written, empty for none
+    std::string op;   // listing text of the operation and its operands
+    int def = -1;     // register entity written, -1 for none
+    EntityList uses;  // register entities read
     bool nonDependentSample = false;
 };
 

@@ -508,9 +508,23 @@ public:
 private:
     int NewEntity(const std::string& name, int registers)
     {
-        m_program.entityNames.push_back(name);
         m_program.entityRegisters.push_back(registers);
         return static_cast<int>(m_program.entityRegisters.size()) - 1;
+    }
+
+    bool Fetched(int entity) const
+    {
+        return entity >= 0 && static_cast<size_t>(entity) < m_fetchedEntities.size() &&
+               m_fetchedEntities[static_cast<size_t>(entity)];
+    }
+
+    void MarkFetched(int entity)
+    {
+        if (entity < 0)
+            return;
+        if (static_cast<size_t>(entity) >= m_fetchedEntities.size())
+            m_fetchedEntities.resize(static_cast<size_t>(entity) + 1, 0);
+        m_fetchedEntities[static_cast<size_t>(entity)] = 1;
     }
 
     Value Temp(const TType& type)
@@ -536,7 +550,7 @@ private:
             if (it == m_symbols.end())
                 it = m_symbols.emplace(symbol->getId(), NewEntity(value.name, Registers(symbol->getType()))).first;
             value.entity = it->second;
-            value.fetched = m_fetchedEntities.count(value.entity) > 0;
+            value.fetched = Fetched(value.entity);
         }
         else if (IsStageInput(storage))
         {
@@ -618,8 +632,8 @@ private:
     void Store(Block& out, const TIntermNode* node, const Value& target, const Value& value, const TType& type)
     {
         // A variable that ever holds a fetched value is taken as fetched wherever it is read.
-        if (value.fetched && target.entity >= 0)
-            m_fetchedEntities.insert(target.entity);
+        if (value.fetched)
+            MarkFetched(target.entity);
         if (value.fresh && !out.empty() && out.back().kind != Item::Kind::If && out.back().kind != Item::Kind::Loop &&
             out.back().kind != Item::Kind::Switch && out.back().instr.def == value.entity)
         {
@@ -802,8 +816,8 @@ private:
         {
             out.back().instr.dest = left.name;
             out.back().instr.def = left.entity;
-            if (result.fetched && left.entity >= 0)
-                m_fetchedEntities.insert(left.entity);
+            if (result.fetched)
+                MarkFetched(left.entity);
             Value target = left;
             target.fresh = false;
             return target;
@@ -1172,7 +1186,7 @@ private:
     std::map<long long, int> m_inputs;
     int m_temps = 0;
     std::unordered_map<std::string, int> m_files;
-    std::set<int> m_fetchedEntities;
+    std::vector<char> m_fetchedEntities; // by entity
     std::set<int> m_fetchingFunctions;
     int m_currentFunction = -1;
     const TString* m_lastName = nullptr;
