@@ -122,12 +122,22 @@ double CpuOfBareWindow(const SText& Text, int iMilliseconds)
     return ProcessCpuSeconds() - dStart;
 }
 
-double CpuOfEditor(const SText& Text, const QByteArray& Bytes, int iMilliseconds)
+// Also gives the CPU spent until the highlighter had nothing pending.
+double CpuOfEditor(const SText& Text, const QByteArray& Bytes, int iMilliseconds, double& dUntilDone)
 {
     auto pPanel = MakePanel(Text, Bytes);
     ShowAndWait(*pPanel);
     const double dStart = ProcessCpuSeconds();
     pPanel->SetContents(Bytes);
+    dUntilDone = -1;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (pPanel->GetHighlighter()->IsHighlightPending())
+            return;
+        dUntilDone = ProcessCpuSeconds() - dStart;
+        Watch.stop();
+    });
+    Watch.start(1);
     RunEventLoopFor(iMilliseconds);
     return ProcessCpuSeconds() - dStart;
 }
@@ -199,9 +209,11 @@ int main(int argc, char** argv)
     {
         const QByteArray Bytes = Text.Text.toUtf8();
         const double dBare = CpuOfBareWindow(Text, iCpuMs);
-        const double dEditor = CpuOfEditor(Text, Bytes, iCpuMs);
-        std::printf("  %-24s editor %6.3f s   bare window %6.3f s   editor/bare %5.2fx (goal <= 2.5)\n", Text.pName,
-                    dEditor, dBare, dEditor / dBare);
+        double dUntilDone = 0;
+        const double dEditor = CpuOfEditor(Text, Bytes, iCpuMs, dUntilDone);
+        std::printf("  %-24s editor %6.3f s (%.3f s until highlighted)   bare window %6.3f s   editor/bare %5.2fx "
+                    "(goal <= 2.5)\n",
+                    Text.pName, dEditor, dUntilDone, dBare, dEditor / dBare);
     }
     return 0;
 }

@@ -51,6 +51,15 @@ CShaderHighlighter::CShaderHighlighter(QTextDocument* pDocument, EShaderDocType 
         m_ContentsChange =
             connect(pDocument, &QTextDocument::contentsChange, this, &CShaderHighlighter::OnContentsChange);
         setDocument(pDocument);
+        // The base class highlights every changed line as the change arrives; for a large
+        // insertion that is a pass over thousands of lines that are left for later anyway. So the
+        // change reaches it through OnContentsChange, cut down to the lines highlighted now. Should
+        // its slot ever be missing, it keeps its own connection, which gives the same formats.
+        const int iSlot = metaObject()->indexOfMethod("_q_reformatBlocks(int,int,int)");
+        if (iSlot >= 0 &&
+            disconnect(pDocument, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int))))
+            m_ReformatBlocks = metaObject()->method(iSlot);
+        m_iLastRevision = pDocument->revision();
     }
 }
 
@@ -74,22 +83,40 @@ int CShaderHighlighter::ImmediateLineCount()
     return iLines;
 }
 
-void CShaderHighlighter::OnContentsChange(int iFrom, int /*iRemoved*/, int iAdded)
+void CShaderHighlighter::OnContentsChange(int iFrom, int iRemoved, int iAdded)
+{
+    if (m_bMarkingDirty)
+        return; // formats this highlighter has just set
+    const int iHighlightNow = DeferLargeInsertion(iFrom, iRemoved, iAdded);
+    if (m_ReformatBlocks.isValid())
+        m_ReformatBlocks.invoke(this, Qt::DirectConnection, Q_ARG(int, iFrom), Q_ARG(int, iRemoved),
+                                Q_ARG(int, iHighlightNow));
+}
+
+int CShaderHighlighter::DeferLargeInsertion(int iFrom, int iRemoved, int iAdded)
 {
     QTextDocument* pDocument = document();
     if (!pDocument || iAdded <= 0)
-        return;
+        return iAdded;
+    // A change of formats alone (a re-highlight of the whole text after a change of colours) has
+    // nothing new to defer.
+    const int iRevision = pDocument->revision();
+    const bool bFormatsOnly = iRemoved == iAdded && iRevision == m_iLastRevision;
+    m_iLastRevision = iRevision;
+    if (bFormatsOnly)
+        return iAdded;
     const QTextBlock First = pDocument->findBlock(iFrom);
     QTextBlock Last = pDocument->findBlock(iFrom + iAdded);
     if (!Last.isValid())
         Last = pDocument->lastBlock();
     if (!First.isValid())
-        return;
+        return iAdded;
     const int iImmediate = ImmediateLineCount();
     if (Last.blockNumber() - First.blockNumber() < iImmediate)
-        return;
+        return iAdded;
 
-    QTextBlock Start = pDocument->findBlockByNumber(First.blockNumber() + iImmediate);
+    const QTextBlock Boundary = pDocument->findBlockByNumber(First.blockNumber() + iImmediate);
+    QTextBlock Start = Boundary;
     QTextBlock End = Last;
     if (m_bDeferring)
     {
@@ -105,6 +132,10 @@ void CShaderHighlighter::OnContentsChange(int iFrom, int /*iRemoved*/, int iAdde
     m_bDeferring = true;
     m_iWaitedForWindowsMs = 0;
     m_PendingTimer.start(0);
+
+    // Now: the lines before the boundary, that is up to the end of the line before it (the base
+    // class takes one character more when text was removed).
+    return std::max(0, Boundary.position() - 1 - iFrom - (iRemoved > 0 ? 1 : 0));
 }
 
 bool CShaderHighlighter::IsDeferred(const QTextBlock& Block) const
@@ -165,7 +196,11 @@ void CShaderHighlighter::HighlightPendingSlice()
     else
         m_PendingStart = QTextCursor(Block);
     if (iDirtyFrom >= 0)
+    {
+        m_bMarkingDirty = true;
         pDocument->markContentsDirty(iDirtyFrom, iDirtyTo - iDirtyFrom);
+        m_bMarkingDirty = false;
+    }
     if (bDone && Block.isValid() && bStateChanged)
         rehighlightBlock(Block); // the lines after the range follow the new state, as far as it reaches
     if (m_bDeferring)

@@ -14,6 +14,7 @@
 // yet: the slices start once every shown window has been drawn. IsHighlightPending tells whether
 // such lines are left.
 
+#include <QMetaMethod>
 #include <QSyntaxHighlighter>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -49,6 +50,9 @@ protected:
 
 private:
     void OnContentsChange(int iFrom, int iRemoved, int iAdded);
+    // Takes the lines of a large insertion after the first screenful into the pending range;
+    // returns how many of the added characters are to be highlighted at once.
+    int DeferLargeInsertion(int iFrom, int iRemoved, int iAdded);
     void HighlightPendingSlice();
     bool IsDeferred(const QTextBlock& Block) const;
     // Highlights one line of the range left after a large insertion, straight into its layout, so
@@ -73,4 +77,7 @@ private:
     bool m_bLastStateChanged = false;         // by the last pending block highlighted
     QList<QTextLayout::FormatRange> m_Ranges; // kept to reuse its storage from block to block
     QMetaObject::Connection m_ContentsChange;
+    QMetaMethod m_ReformatBlocks; // the base class's handler of document changes, when found
+    int m_iLastRevision = -1;
+    bool m_bMarkingDirty = false;
 };
