@@ -316,6 +316,7 @@ void CCompiler::OnCompile(CORVTHash PanelID, uint CompileKey, QString Contents, 
     m_Result.Status = eCompileSuccess;
     m_Result.Output.clear();
     m_Result.LineCycles = CORVTArray<int>();
+    m_Result.CallLineCycles = CORVTArray<int>();
     m_Result.PanelID = PanelID;
     m_Result.CompileKey = CompileKey;
     m_BaseName = StringFromFormat("%u", uint32_t(PanelID));
@@ -812,7 +813,8 @@ void CCompiler::ParseProfile(const CORVTString& ProfilePath, int iLineOffset, in
     int iPell = -1;
     int iTotal = 0;
     if (SourceFile.IsDocument())
-        iTotal = ParseProfileText(Text, iLineOffset, m_iDocumentLines, m_Result.LineCycles, iPell);
+        iTotal =
+            ParseProfileText(Text, iLineOffset, m_iDocumentLines, m_Result.LineCycles, iPell, &m_Result.CallLineCycles);
     else
     {
         // The lines of a shader loaded from a file of its own belong to that file.

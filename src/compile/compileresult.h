@@ -140,6 +140,9 @@ struct SCompileResult
     CORVTString Output;
     // Entry i holds the estimated cycles of document line i + 1; -1 marks a line without an estimate.
     CORVTArray<int> LineCycles;
+    // The same for lines that only call functions of the shader: the callees' cost for those calls,
+    // which is booked on the callees' lines as well and so is never part of a total.
+    CORVTArray<int> CallLineCycles;
     // Core revision and version texts read from the compiler banner.
     CORVTString Compiler;
     CORVTString Version;

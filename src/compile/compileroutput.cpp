@@ -21,7 +21,7 @@ int ToInt(QStringView Digits)
 } // namespace
 
 int ParseProfileText(const QString& Text, int iLineOffset, int iDocumentLines, CORVTArray<int>& Cycles,
-                     int& iPellInstructions)
+                     int& iPellInstructions, CORVTArray<int>* pCallCycles)
 {
     // e.g. "Pell generated instructions = 57"
     static const QRegularExpression Pell(QStringLiteral("Pell generated instructions = (\\d+)"));
@@ -58,6 +58,26 @@ int ParseProfileText(const QString& Text, int iLineOffset, int iDocumentLines, C
         if (llLine < 1 || llLine > iDocumentLines)
             continue;
         const uint32_t uiLine = uint32_t(llLine);
+        // e.g. "line: 7, count: 40, call": what the line's calls cost, booked on the callee's lines
+        // already; shown apart and never counted twice.
+        static const QLatin1String CallMark(", call");
+        const QStringView After = View.mid(iCountEnd);
+        // An entry that names a file is a line of that file, not of this text.
+        if (After.startsWith(QLatin1String(", file:")))
+            continue;
+        if (After.startsWith(CallMark) &&
+            (After.size() == CallMark.size() || After[CallMark.size()] == QLatin1Char('\n') ||
+             After[CallMark.size()] == QLatin1Char('\r') || After[CallMark.size()] == QLatin1Char(',')))
+        {
+            if (pCallCycles && !After.mid(CallMark.size()).startsWith(QLatin1String(", file:")))
+            {
+                while (pCallCycles->size() < uiLine)
+                    pCallCycles->Append(-1);
+                if ((*pCallCycles)[uiLine - 1] == -1)
+                    (*pCallCycles)[uiLine - 1] = iCount;
+            }
+            continue;
+        }
         if (uiLine <= Cycles.size())
         {
             if (Cycles[uiLine - 1] == -1)

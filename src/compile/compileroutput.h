@@ -13,8 +13,11 @@
 // (entry i is line i + 1; -1 marks a line without an estimate). Lines are moved by iLineOffset;
 // the first count of a line wins; line 0 and lines beyond iDocumentLines are ignored. Returns the
 // sum of the counts taken. iPellInstructions receives "Pell generated instructions = N", or -1.
+// An entry marked ", call" ("line: 7, count: 40, call") is the cost of the functions the line
+// calls, not the line's own: it goes to pCallCycles (when given; same indexing) and not into
+// Cycles or the total.
 int ParseProfileText(const QString& Text, int iLineOffset, int iDocumentLines, CORVTArray<int>& Cycles,
-                     int& iPellInstructions);
+                     int& iPellInstructions, CORVTArray<int>* pCallCycles = nullptr);
 
 // Reads the instructions of a disassembly ("   4     8  c = texture t, uv    ; texture": source line,
 // cycles, operation) with their source lines moved by iLineOffset for the document's own text, and

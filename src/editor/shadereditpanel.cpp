@@ -78,6 +78,12 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
             &QSyntaxHighlighter::rehighlight);
     connect(CShaderEditController::GetInstance(), &CShaderEditController::CompilerSettingsChanged, this,
             &CShaderEditPanel::OnCompilerSettingsChanged);
+    // The call lines' costs come with the result, just before its cycles reach the gutter.
+    connect(CShaderEditController::GetInstance(), &CShaderEditController::ResultDelivered, this,
+            [this](const CORVTHash& PanelID, const SCompileResult& Result) {
+                if (PanelID == m_PanelID)
+                    m_CallLineCycles = Result.CallLineCycles;
+            });
     connect(pColours, &CShaderHighlightController::FontChanged, this, &CShaderEditPanel::OnFontChanged);
     m_pDiagnostics = new CPanelDiagnostics(this, m_pLineNumberArea);
 }
@@ -197,7 +203,8 @@ int CShaderEditPanel::GutterWidth(int iMode) const
     // The cycle gutter fits the widest estimate on screen, never less than one digit.
     int iMaxDigits = 1;
     const int iEntries = int(m_LineCycles.GetSize());
-    if (iEntries == 0)
+    const int iCallEntries = int(m_CallLineCycles.GetSize());
+    if (iEntries == 0 && iCallEntries == 0)
         return int(std::ceil(fDigit * (float(iMaxDigits) + 1.5f)));
     QTextBlock Block = firstVisibleBlock();
     int iTop = int(blockBoundingGeometry(Block).translated(contentOffset()).top());
@@ -208,6 +215,8 @@ int CShaderEditPanel::GutterWidth(int iMode) const
         const int iBlock = Block.blockNumber();
         if (Block.isVisible() && iBottom >= Area.top() && iBlock < iEntries && m_LineCycles[iBlock] >= 0)
             iMaxDigits = std::max(iMaxDigits, DecimalDigits(m_LineCycles[iBlock]));
+        else if (Block.isVisible() && iBottom >= Area.top() && iBlock < iCallEntries && m_CallLineCycles[iBlock] >= 0)
+            iMaxDigits = std::max(iMaxDigits, DecimalDigits(m_CallLineCycles[iBlock]) + 2); // the parentheses
         Block = Block.next();
         iTop = iBottom;
         iBottom = iTop + int(blockBoundingRect(Block).height());
@@ -227,6 +236,9 @@ QString CShaderEditPanel::GutterText(int iMode, int iBlockNumber) const
     if (iMode == CLineNumberArea::eModeCycleCounts && iBlockNumber >= 0 && iBlockNumber < int(m_LineCycles.GetSize()) &&
         m_LineCycles[iBlockNumber] >= 0)
         return QString::number(m_LineCycles[iBlockNumber]);
+    if (iMode == CLineNumberArea::eModeCycleCounts && iBlockNumber >= 0 &&
+        iBlockNumber < int(m_CallLineCycles.GetSize()) && m_CallLineCycles[iBlockNumber] >= 0)
+        return QStringLiteral("(%1)").arg(m_CallLineCycles[iBlockNumber]);
     return QString();
 }
 

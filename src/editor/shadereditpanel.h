@@ -76,6 +76,9 @@ public:
     QString GutterText(int iMode, int iBlockNumber) const;
     void PaintGutter(QPaintEvent* pEvent, int iMode);
     const CORVTArray<int>& GetLineCycles() const { return m_LineCycles; }
+    // The cost of the functions a line calls, for lines without operations of their own; shown in
+    // the cycle gutter in parentheses, so it is not read as the line's own cost.
+    const CORVTArray<int>& GetCallLineCycles() const { return m_CallLineCycles; }
     // Where a block lies in the text area, and the room the gutters take at its left.
     QRectF BlockRect(int iBlockNumber) const;
     int GetLeftMargin() const { return viewportMargins().left(); }
@@ -136,6 +139,7 @@ private:
     QList<QTextEdit::ExtraSelection> m_DiagnosticSelections;
     CPanelDiagnostics* m_pDiagnostics;
     CORVTArray<int> m_LineCycles;
+    CORVTArray<int> m_CallLineCycles;
     QTimer* m_pCompileTimer; // the typing pause before a background compile
 
     bool m_bLatin1;      // the text came from bytes that were no valid UTF-8

@@ -189,18 +189,26 @@ private slots:
         QTest::addColumn<QList<int>>("After");
         QTest::addColumn<int>("Total");
         QTest::addColumn<int>("Pell");
+        QTest::addColumn<QList<int>>("Calls");
         QTest::newRow("first count of a line wins")
             << "line: 5, count: 11\nline: 3, count: 7\nline: 5, count: 99\nPell generated instructions = 30\n"
-            << 0 << 10 << QList<int>{} << QList<int>{-1, -1, 7, -1, 11} << 18 << 30;
-        QTest::newRow("moved by the offset") << "line: 1, count: 2\n"
-                                             << 40 << 100 << QList<int>{} << (QList<int>(40, -1) << 2) << 2 << -1;
+            << 0 << 10 << QList<int>{} << QList<int>{-1, -1, 7, -1, 11} << 18 << 30 << QList<int>{};
+        QTest::newRow("moved by the offset")
+            << "line: 1, count: 2\n"
+            << 40 << 100 << QList<int>{} << (QList<int>(40, -1) << 2) << 2 << -1 << QList<int>{};
         QTest::newRow("line 0 and lines past the document ignored")
             << "line: 0, count: 4\nline: 2, count: 6\nline: 11, count: 8\nline: 4294967296, count: 1\n"
-            << 0 << 10 << QList<int>{} << QList<int>{-1, 6} << 6 << -1;
+            << 0 << 10 << QList<int>{} << QList<int>{-1, 6} << 6 << -1 << QList<int>{};
         QTest::newRow("earlier shaders' entries are kept")
             << "line: 2, count: 9\nline: 1, count: 3\n"
-            << 0 << 10 << QList<int>{-1, 5} << QList<int>{3, 5} << 3 << -1;
-        QTest::newRow("nothing to read") << "no entries here\n" << 0 << 10 << QList<int>{} << QList<int>{} << 0 << -1;
+            << 0 << 10 << QList<int>{-1, 5} << QList<int>{3, 5} << 3 << -1 << QList<int>{};
+        QTest::newRow("call lines apart, never in the total")
+            << "line: 3, count: 4\nline: 5, count: 40, call\nline: 6, count: 9, call, file: lib/a.glsl\n"
+               "line: 7, count: 2, file: lib/a.glsl\nline: 8, count: 1\n"
+            << 0 << 10 << QList<int>{} << QList<int>{-1, -1, 4, -1, -1, -1, -1, 1} << 5 << -1
+            << QList<int>{-1, -1, -1, -1, 40};
+        QTest::newRow("nothing to read") << "no entries here\n"
+                                         << 0 << 10 << QList<int>{} << QList<int>{} << 0 << -1 << QList<int>{};
     }
     void profileText()
     {
@@ -211,10 +219,13 @@ private slots:
         QFETCH(QList<int>, After);
         QFETCH(int, Total);
         QFETCH(int, Pell);
+        QFETCH(QList<int>, Calls);
         CORVTArray<int> Cycles = ToArray(Before);
+        CORVTArray<int> CallCycles;
         int iPell = 12345;
-        QCOMPARE(ParseProfileText(Text, Offset, DocumentLines, Cycles, iPell), Total);
+        QCOMPARE(ParseProfileText(Text, Offset, DocumentLines, Cycles, iPell, &CallCycles), Total);
         QCOMPARE(ToList(Cycles), After);
+        QCOMPARE(ToList(CallCycles), Calls);
         QCOMPARE(iPell, Pell);
     }
 

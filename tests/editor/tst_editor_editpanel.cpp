@@ -160,6 +160,26 @@ private slots:
         QCOMPARE(m_pPanel->GetLineCycles().GetSize(), 4u);
     }
 
+    // A line that only calls functions shows what its calls cost, in parentheses, so it is not
+    // taken for the line's own cost; a line with its own cost shows that.
+    void cycleGutterMarksCallLines()
+    {
+        Make(Lines(20), eDocPlainText);
+        const CORVTHash Id = m_pPanel->GetPanelID();
+        SCompileResult Result;
+        Result.LineCycles = Cycles({7, -1, -1});
+        Result.CallLineCycles = Cycles({50, -1, 12345});
+        CShaderEditController* pController = CShaderEditController::GetInstance();
+        emit pController->ResultDelivered(CORVTHash(Id + 1), Result); // another panel's: ignored
+        QCOMPARE(m_pPanel->GetCallLineCycles().GetSize(), 0u);
+        emit pController->ResultDelivered(Id, Result);
+        m_pPanel->OnCompileCycleCountChanged(Id, Result.LineCycles);
+        QCOMPARE(m_pPanel->GutterText(CLineNumberArea::eModeCycleCounts, 0), QStringLiteral("7"));
+        QVERIFY(m_pPanel->GutterText(CLineNumberArea::eModeCycleCounts, 1).isEmpty());
+        QCOMPARE(m_pPanel->GutterText(CLineNumberArea::eModeCycleCounts, 2), QStringLiteral("(12345)"));
+        QCOMPARE(m_pPanel->GutterWidth(CLineNumberArea::eModeCycleCounts), Width(8.5f));
+    }
+
     void homeAlternates_data()
     {
         QTest::addColumn<bool>("Shift");
