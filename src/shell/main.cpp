@@ -9,6 +9,46 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include <csignal>
+
+namespace
+{
+// The window catches the termination signals only once it is built, and it already compiles the
+// files it opens while it is built. A signal in between would end the editor on the spot (no
+// recovery copies, no session, its temporary folder left); it is held here and raised again once
+// the window's own handling is in place.
+volatile std::sig_atomic_t s_iHeldSignal = 0;
+
+void HoldSignal(int iSignal)
+{
+    s_iHeldSignal = iSignal;
+}
+
+void HoldTerminationSignals()
+{
+    struct sigaction Action = {};
+    Action.sa_handler = HoldSignal;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    for (int iSignal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(iSignal, &Action, nullptr);
+}
+
+// Whatever did not take the signals over gets their default handling back; then a held signal
+// goes to its real handling.
+void ReleaseTerminationSignals()
+{
+    for (int iSignal : {SIGTERM, SIGHUP, SIGINT})
+    {
+        struct sigaction Current = {};
+        if (sigaction(iSignal, nullptr, &Current) == 0 && Current.sa_handler == HoldSignal)
+            std::signal(iSignal, SIG_DFL);
+    }
+    if (s_iHeldSignal != 0)
+        std::raise(int(s_iHeldSignal));
+}
+} // namespace
+
 int main(int argc, char* argv[])
 {
     OrvStartupProbe::Mark("main");
@@ -44,7 +84,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ORVShaderEditor/Icons/ORVShaderEditor_48.png")));
 
     OrvStartupProbe::Mark("app");
+    HoldTerminationSignals();
     ORVShaderEditorWindow Window;
+    ReleaseTerminationSignals();
     OrvStartupProbe::Mark("window");
     QObject::connect(&App, &CSingleApplication::FileOpenEvent, &Window, &ORVShaderEditorWindow::OnOpenFile,
                      Qt::DirectConnection);

@@ -12,12 +12,14 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "../compile/compiletestsupport.h"
 #include "compile/commandrunner.h"
 #include "compile/compiler.h"
 #include "compile/compilercatalogue.h"
 #include "compile/shadereditcontroller.h"
+#include "privatehome.h"
 
 namespace
 {
@@ -31,7 +33,7 @@ CORVTString Eight(const QString& Text)
 
 QString StubbornCompilerPath()
 {
-    return QDir(qEnvironmentVariable("ORV_TEST_BIN_DIR")).filePath(QStringLiteral("faults_stubborncompiler"));
+    return QDir(QFileInfo(ScriptedCompilerPath()).absolutePath()).filePath(QStringLiteral("faults_stubborncompiler"));
 }
 
 void UseCompiler(CShaderEditController& Controller, const QString& Path)
@@ -49,6 +51,50 @@ QList<pid_t> PidsIn(const QString& Path)
         if (!Line.trimmed().isEmpty())
             Pids.append(pid_t(Line.trimmed().toLong()));
     return Pids;
+}
+
+QString BinDir()
+{
+    const QString Dir = qEnvironmentVariable("ORV_BIN_DIR");
+    return Dir.isEmpty() ? QStringLiteral(ORV_DEFAULT_BIN_DIR) : Dir;
+}
+
+QString FixturePath(const QString& Name)
+{
+    return QDir(QStringLiteral(ORV_FAULTS_FIXTURES)).filePath(Name);
+}
+
+struct SChild
+{
+    pid_t Pid = 0;
+    pid_t Group = 0;
+};
+
+// The running children of this process whose program is Program, read from /proc.
+QList<SChild> ChildrenRunning(const QString& Program)
+{
+    QList<SChild> Children;
+    const QString Wanted = QFileInfo(Program).canonicalFilePath();
+    for (const QString& Entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    {
+        bool bNumber = false;
+        const pid_t Pid = pid_t(Entry.toInt(&bNumber));
+        if (!bNumber)
+            continue;
+        // "pid (name) state ppid pgrp ...": the fields after the name's closing parenthesis.
+        const QByteArray Stat = TestFiles::ReadBytes(QStringLiteral("/proc/%1/stat").arg(Pid));
+        const QList<QByteArray> Fields = Stat.mid(Stat.lastIndexOf(')') + 2).split(' ');
+        if (Fields.size() < 3 || Fields[0] == "Z" || pid_t(Fields[1].toLong()) != ::getpid())
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(Pid)).canonicalFilePath() == Wanted)
+            Children.append({Pid, pid_t(Fields[2].toLong())});
+    }
+    return Children;
+}
+
+bool GroupExists(pid_t Group)
+{
+    return Group > 0 && (::kill(-Group, 0) == 0 || errno == EPERM);
 }
 
 // The editor's private compile folders inside the temporary folder, and everything else there.
@@ -325,6 +371,48 @@ private slots:
         QTRY_COMPARE(Controller.GetRegisteredJobCount(), 0);
     }
 
+    // A shader whose macros double at every step makes the reference compiler grow without end:
+    // the compile is stopped at the memory limit of the compiler settings, the log says so, and
+    // neither the compiler nor anything of its process group is left.
+    void doublingMacrosStopAtTheMemoryLimit()
+    {
+        const QString Compiler = QDir(BinDir()).filePath(QStringLiteral("glslcompiler_lark1"));
+        QVERIFY2(QFileInfo(Compiler).isExecutable(), qPrintable(Compiler));
+        const QByteArray Shader = TestFiles::ReadBytes(FixturePath(QStringLiteral("doubling.frag")));
+        QVERIFY(Shader.contains("#define D60 (D59 + D59)"));
+
+        CShaderEditController Controller;
+        UseCompiler(Controller, Compiler);
+        Settings::SCompiler Limits = Controller.GetCompilerSettings();
+        Limits.MemoryLimitMiB = 256;
+        Limits.TimeLimitSeconds = 600; // only the memory limit may end it
+        Controller.SetCompilerSettings(Limits, Settings::eCompilerMemoryLimit | Settings::eCompilerTimeLimit);
+        QCOMPARE(Controller.GetCompilerSettings().MemoryLimitMiB, 256);
+        Controller.OnPanelChanged(kPanel);
+        QSignalSpy Output(&Controller, &CShaderEditController::CompileOutputChanged);
+        Controller.OnCompilePanel(kPanel, QString::fromUtf8(Shader), eDocGLSLESFragment, eCompileInvocationBackground);
+
+        // The compiler runs and grows; at the rate it grows it is seen long before the limit.
+        QList<SChild> Running;
+        QTRY_VERIFY_WITH_TIMEOUT(!(Running = ChildrenRunning(Compiler)).isEmpty() || !Output.isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Output.size(), 1, 120000);
+        const QString Log = Output[0][0].toString();
+        QVERIFY2(Log.contains(QStringLiteral("Compile stopped: it needed more than 256 MiB")), qPrintable(Log));
+        QVERIFY2(!Log.contains(QStringLiteral("Compile stopped after")), qPrintable(Log));
+        QVERIFY2(!Running.isEmpty(), "the compiler was never seen running");
+        for (const SChild& Child : Running)
+        {
+            QTRY_VERIFY2_WITH_TIMEOUT(!ProcessExists(Child.Pid),
+                                      qPrintable(QStringLiteral("compiler %1 outlived its compile").arg(Child.Pid)),
+                                      10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                !GroupExists(Child.Group),
+                qPrintable(QStringLiteral("process group %1 outlived its compile").arg(Child.Group)), 10000);
+        }
+        QCOMPARE(ChildrenRunning(Compiler).size(), 0);
+        QTRY_COMPARE(Controller.GetRegisteredJobCount(), 0);
+    }
+
     void cleanupTestCase()
     {
         qunsetenv("ORV_SCRIPTED_LOG");
@@ -332,5 +420,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaultsCompile)
+ORV_TEST_GUILESS_MAIN(TestFaultsCompile)
 #include "tst_faults_compile.moc"

@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include "prefs/orvpreferences.h"
+#include "privatehome.h"
 #include "resources/orvresources.h"
 #include "shell/orvshadereditorwindow.h"
 
@@ -22,6 +23,8 @@ namespace
 // whether the close went through.
 int OpenAndClose(int argc, char** argv)
 {
+    // The private home of main() has just taken XDG_CONFIG_HOME; the case's folder is passed apart.
+    qputenv("XDG_CONFIG_HOME", qgetenv("ORV_FAULTS_CONFIG_HOME"));
     QApplication Application(argc, argv);
     OrvRegisterResources();
     QCoreApplication::setApplicationName(QStringLiteral("ORVShaderEditor"));
@@ -50,6 +53,7 @@ SChildRun RunChild(const QString& ConfigHome)
     QProcess Child;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigHome);
+    Env.insert(QStringLiteral("ORV_FAULTS_CONFIG_HOME"), ConfigHome);
     Child.setProcessEnvironment(Env);
     Child.setProcessChannelMode(QProcess::SeparateChannels);
     Child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-and-close")});
@@ -253,6 +257,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    OrvTestHome::CPrivateHome PrivateHome;
     if (argc > 1 && qstrcmp(argv[1], "--open-and-close") == 0)
         return OpenAndClose(argc, argv);
     QApplication Application(argc, argv);

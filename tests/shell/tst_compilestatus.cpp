@@ -2,6 +2,7 @@
 // scripted compiler for results that the test steers line by line, and the reference compiler
 // for what a user sees with the compilers that come with the editor.
 
+#include "privatehome.h"
 #include "compile/compilercatalogue.h"
 #include "compile/shadereditcontroller.h"
 #include "editor/shadereditor.h"
@@ -280,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCompileStatus)
+ORV_TEST_MAIN(TestCompileStatus)
 #include "tst_compilestatus.moc"

@@ -2,6 +2,7 @@
 // real editor hand their message to it. The crash-recovery case runs editors in a folder of their
 // own, where a first editor is killed with SIGKILL and a new start has to take its place.
 
+#include "privatehome.h"
 #include "app/guicontroller.h"
 #include "shell/singleapplication.h"
 
@@ -455,6 +456,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
+    OrvTestHome::CPrivateHome PrivateHome;
     CSingleApplication App(argc, argv, QStringLiteral("ORVShaderEditor"));
     TestInstance Test;
     QTEST_SET_MAIN_SOURCE_PATH

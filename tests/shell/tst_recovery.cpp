@@ -75,11 +75,6 @@ public:
         m_Environment.insert(QStringLiteral("TMPDIR"), Path("tmp"));
         m_Environment.insert(QStringLiteral("DISPLAY"), Display);
         m_Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // In the sanitizer build a leak report at the editor's exit would turn its exit code to 1;
-        // the report is still printed, and the exit code this test checks is the editor's own.
-        const QString Leaks = m_Environment.value(QStringLiteral("LSAN_OPTIONS"));
-        m_Environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                             Leaks.isEmpty() ? QStringLiteral("exitcode=0") : Leaks + QStringLiteral(":exitcode=0"));
         m_Environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orv.shell.*=true"));
         m_Environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
         m_Environment.remove(QStringLiteral("DESKTOP_SESSION"));
@@ -317,7 +312,7 @@ private slots:
             else
             {
                 QCOMPARE(Editor.Process().exitStatus(), QProcess::NormalExit);
-                QCOMPARE(Editor.Process().exitCode(), 0);
+                QVERIFY2(Editor.Process().exitCode() == 0, qPrintable(Editor.Output()));
                 QVERIFY2(Home.CompileFolders().isEmpty(), qPrintable(Home.CompileFolders().join(QLatin1Char(' '))));
             }
         }
@@ -346,7 +341,7 @@ private slots:
         QVERIFY2(Eventually([&] { return Home.Copies().isEmpty(); }), qPrintable(Again.Output()));
         Again.Signal(SIGTERM);
         QVERIFY(Again.WaitForEnd());
-        QCOMPARE(Again.Process().exitCode(), 0);
+        QVERIFY2(Again.Process().exitCode() == 0, qPrintable(Again.Output()));
     }
 
     void untitledDocumentIsRecovered()
@@ -373,7 +368,7 @@ private slots:
             FirstSession = Copies.first().Session;
             Editor.Signal(SIGTERM);
             QVERIFY(Editor.WaitForEnd());
-            QCOMPARE(Editor.Process().exitCode(), 0);
+            QVERIFY2(Editor.Process().exitCode() == 0, qPrintable(Editor.Output()));
         }
 
         CEditor Again(Home, m_Xdotool);
@@ -389,10 +384,11 @@ private slots:
                             Copies.first().Contents == "never saved anywhere" && Copies.first().Path.isEmpty();
                  }),
                  qPrintable(Again.Output()));
-        QVERIFY(!QFileInfo::exists(FirstSession));
+        // The old session's copy goes before its folder does: wait for the folder too.
+        QVERIFY(Eventually([&] { return !QFileInfo::exists(FirstSession); }));
         Again.Signal(SIGTERM);
         QVERIFY(Again.WaitForEnd());
-        QCOMPARE(Again.Process().exitCode(), 0);
+        QVERIFY2(Again.Process().exitCode() == 0, qPrintable(Again.Output()));
     }
 
     void discardedCopiesAreGone()
@@ -420,6 +416,7 @@ private slots:
         QCOMPARE(TestFiles::ReadBytes(Shader), QByteArray("void main() {}\n"));
         Again.Signal(SIGTERM);
         QVERIFY(Again.WaitForEnd());
+        QVERIFY2(Again.Process().exitCode() == 0, qPrintable(Again.Output()));
     }
 };
 

@@ -1,6 +1,7 @@
 // The main window's fixed structure: actions, menus, tool bar, docks, status bar and the commands
 // that follow whether a document is open.
 
+#include "privatehome.h"
 #include "resources/orvresources.h"
 #include "shell/aboutbox.h"
 #include "shell/feedbackdialog.h"
@@ -1302,5 +1303,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindow)
+ORV_TEST_MAIN(TestWindow)
 #include "tst_window.moc"
