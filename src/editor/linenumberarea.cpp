@@ -2,6 +2,9 @@
 
 #include "editor/shadereditpanel.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 CLineNumberArea::CLineNumberArea(CShaderEditPanel* pPanel, int iMode)
     : QWidget(pPanel), m_pPanel(pPanel), m_iMode(iMode)
 {
@@ -15,4 +18,22 @@ QSize CLineNumberArea::sizeHint() const
 void CLineNumberArea::paintEvent(QPaintEvent* pEvent)
 {
     m_pPanel->PaintGutter(pEvent, m_iMode);
+}
+
+bool CLineNumberArea::event(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::ToolTip && m_iMode == eModeCycleCounts)
+    {
+        const QHelpEvent* pHelp = static_cast<QHelpEvent*>(pEvent);
+        const QString Text = m_pPanel->CycleToolTipAt(pHelp->pos().y());
+        if (Text.isEmpty())
+        {
+            QToolTip::hideText();
+            pEvent->ignore();
+        }
+        else
+            QToolTip::showText(pHelp->globalPos(), Text, this);
+        return true;
+    }
+    return QWidget::event(pEvent);
 }

@@ -25,6 +25,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
+    // The cycle gutter's tool-tip: the instructions of the line under the mouse, from the panel.
+    bool event(QEvent* pEvent) override;
 
 private:
     CShaderEditPanel* m_pPanel;

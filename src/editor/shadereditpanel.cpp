@@ -1,5 +1,6 @@
 #include "editor/shadereditpanel.h"
 
+#include <QByteArrayView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compile/compilertext.h"
 #include "compile/shadereditcontroller.h"
 #include "editor/documenttext.h"
 #include "editor/linenumberarea.h"
@@ -227,6 +229,55 @@ int CShaderEditPanel::GutterWidth(int iMode) const
 QRectF CShaderEditPanel::BlockRect(int iBlockNumber) const
 {
     return blockBoundingGeometry(document()->findBlockByNumber(iBlockNumber)).translated(contentOffset());
+}
+
+QString CShaderEditPanel::InstructionToolTip(const SCompileResult& Result, int iLine)
+{
+    // Only this line's instructions are decoded: the result's disassembly stays as the compiler wrote it.
+    QStringList Rows;
+    for (uint32_t i = 0; i < Result.Profiles.size(); ++i)
+    {
+        const SCompileResult::SProfile& Profile = Result.Profiles[i];
+        QList<int> Lines;
+        for (const SCompileInstruction& Item : Profile.Instructions)
+            if (Item.iSourceLine == iLine && Item.File.IsDocument())
+                Lines.append(Item.iDisassemblyLine);
+        if (Lines.isEmpty())
+            continue;
+        // The lines of the disassembly, found without copying it.
+        const char* pText = Profile.Disassembly.c_str();
+        const qsizetype iSize = qsizetype(Profile.Disassembly.size());
+        QList<QByteArrayView> Text;
+        for (qsizetype iStart = 0; iStart <= iSize;)
+        {
+            const char* pEnd = static_cast<const char*>(memchr(pText + iStart, '\n', size_t(iSize - iStart)));
+            const qsizetype iEnd = pEnd ? pEnd - pText : iSize;
+            Text.append(QByteArrayView(pText + iStart, iEnd - iStart));
+            iStart = iEnd + 1;
+        }
+        if (Result.Profiles.size() > 1)
+            Rows.append(QStringLiteral("<b>%1</b>").arg(DecodeCompilerText(Profile.Name).toHtmlEscaped()));
+        for (const int iDisassemblyLine : Lines)
+            if (iDisassemblyLine >= 1 && iDisassemblyLine <= Text.size())
+            {
+                const QByteArrayView Row = Text[iDisassemblyLine - 1];
+                Rows.append(DecodeCompilerText(Row.data(), Row.size()).trimmed().toHtmlEscaped());
+            }
+    }
+    if (Rows.isEmpty())
+        return QString();
+    return QStringLiteral("<pre style=\"margin:0\">") + Rows.join(QLatin1Char('\n')) + QStringLiteral("</pre>");
+}
+
+QString CShaderEditPanel::CycleToolTipAt(int iY) const
+{
+    const QTextBlock Block = cursorForPosition(QPoint(0, iY)).block();
+    if (!Block.isValid() || GutterText(CLineNumberArea::eModeCycleCounts, Block.blockNumber()).isEmpty())
+        return QString();
+    SCompileResult Result;
+    if (!CShaderEditController::GetInstance()->GetLastResult(m_PanelID, Result))
+        return QString();
+    return InstructionToolTip(Result, Block.blockNumber() + 1);
 }
 
 QString CShaderEditPanel::GutterText(int iMode, int iBlockNumber) const

@@ -79,6 +79,10 @@ public:
     // The cost of the functions a line calls, for lines without operations of their own; shown in
     // the cycle gutter in parentheses, so it is not read as the line's own cost.
     const CORVTArray<int>& GetCallLineCycles() const { return m_CallLineCycles; }
+    // The tool-tip of the cycle gutter at a height of the text area: the line's instructions from
+    // the last result's disassembly, each with its cycles (rich text); empty without any.
+    QString CycleToolTipAt(int iY) const;
+    static QString InstructionToolTip(const SCompileResult& Result, int iLine);
     // Where a block lies in the text area, and the room the gutters take at its left.
     QRectF BlockRect(int iBlockNumber) const;
     int GetLeftMargin() const { return viewportMargins().left(); }

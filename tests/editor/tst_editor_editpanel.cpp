@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "compile/compileroutput.h"
 #include "compile/shadereditcontroller.h"
 #include "editor/linenumberarea.h"
 #include "editor/shadereditpanel.h"
@@ -178,6 +179,31 @@ private slots:
         QVERIFY(m_pPanel->GutterText(CLineNumberArea::eModeCycleCounts, 1).isEmpty());
         QCOMPARE(m_pPanel->GutterText(CLineNumberArea::eModeCycleCounts, 2), QStringLiteral("(12345)"));
         QCOMPARE(m_pPanel->GutterWidth(CLineNumberArea::eModeCycleCounts), Width(8.5f));
+    }
+
+    // Hovering a cycle count shows the line's instructions with their cycles, per shader of an effect file.
+    void cycleGutterToolTipListsTheLinesInstructions()
+    {
+        SCompileResult Result;
+        const char* const Listings[] = {"line cycles operation\n   2     4  t0 = mul a, b    ; arithmetic\n"
+                                        "   3     1  ret\n   2     8  c = texture t, uv    ; texture\n",
+                                        "line cycles operation\n   2     6  x = add <y>, z\n"};
+        for (int i = 0; i < 2; ++i)
+        {
+            SCompileResult::SProfile Profile;
+            Profile.Name = i == 0 ? "Main" : "Other";
+            Profile.Disassembly = Listings[i];
+            ParseDisassemblyText(QString::fromLatin1(Listings[i]), 0, SCompileSourceFile(), Profile.Instructions,
+                                 Profile.Functions);
+            Result.Profiles.Append(Profile);
+        }
+        const QString Tip = CShaderEditPanel::InstructionToolTip(Result, 2);
+        QVERIFY2(Tip.contains(QStringLiteral("<b>Main</b>\n2     4  t0 = mul a, b    ; arithmetic\n"
+                                             "2     8  c = texture t, uv    ; texture\n<b>Other</b>\n"
+                                             "2     6  x = add &lt;y&gt;, z")),
+                 qPrintable(Tip));
+        QVERIFY(!Tip.contains(QStringLiteral("ret")));
+        QVERIFY(CShaderEditPanel::InstructionToolTip(Result, 9).isEmpty());
     }
 
     void homeAlternates_data()
