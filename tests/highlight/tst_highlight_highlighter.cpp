@@ -163,6 +163,34 @@ struct SLoadedPair
     void Insert(int iPosition, const QString& Text) { InsertInto({pOurs.get(), pLiteral.get()}, iPosition, Text); }
 };
 
+// The file repeated to about iLines lines.
+QString RepeatedText(const QString& Path, int iLines)
+{
+    const QString Unit = TestFiles::ReadUtf8(Path);
+    QString Text;
+    while (Text.count(QLatin1Char('\n')) < iLines)
+        Text += Unit + QLatin1Char('\n');
+    return Text;
+}
+
+// Empty when both documents carry the very same format ranges, states and backgrounds.
+QString CompareExactly(const QTextDocument& Ours, const QTextDocument& Expected)
+{
+    if (Ours.blockCount() != Expected.blockCount())
+        return QStringLiteral("block counts differ");
+    for (QTextBlock A = Ours.begin(), B = Expected.begin(); A.isValid(); A = A.next(), B = B.next())
+    {
+        const QString Where = QStringLiteral("line %1 \"%2\": ").arg(A.blockNumber() + 1).arg(A.text());
+        if (A.layout()->formats() != B.layout()->formats())
+            return Where + QStringLiteral("format ranges differ");
+        if (A.userState() != B.userState())
+            return Where + QStringLiteral("state %1, expected %2").arg(A.userState()).arg(B.userState());
+        if (BackgroundOf(A) != BackgroundOf(B))
+            return Where + QStringLiteral("background %1, expected %2").arg(BackgroundOf(A), BackgroundOf(B));
+    }
+    return QString();
+}
+
 // The file repeated until it is a good deal longer than what is highlighted at once.
 QString LongText(const QString& Path)
 {
@@ -190,6 +218,8 @@ private slots:
     void longLoadHighlightsAScreenfulFirst_data();
     void longLoadHighlightsAScreenfulFirst();
     void editsWhileLinesArePending();
+    void deferredLoadEqualsOneSynchronousPass_data();
+    void deferredLoadEqualsOneSynchronousPass();
 };
 
 void CShaderHighlighterTest::filesMatchLiteral_data()
@@ -368,6 +398,67 @@ void CShaderHighlighterTest::editsWhileLinesArePending()
     QVERIFY(!Pair.pOurHighlighter->IsHighlightPending());
     Difference = Compare(*Pair.pOurs, *Pair.pLiteral, false);
     QVERIFY2(Difference.isEmpty(), qPrintable(Difference));
+}
+
+void CShaderHighlighterTest::deferredLoadEqualsOneSynchronousPass_data()
+{
+    QTest::addColumn<QString>("File");
+    QTest::addColumn<uint>("Type");
+    QTest::addColumn<QString>("Prefix");     // put before the repeated file, whose comment ends go
+    QTest::addColumn<bool>("PasteInMiddle"); // pasted into a short document instead of loaded
+    QTest::newRow("fragment shader") << "phong.fsh" << uint(eDocGLSLESFragment) << QString() << false;
+    QTest::newRow("comment opened at the top") << "phong.fsh" << uint(eDocGLSLESFragment) << "/* open\n" << false;
+    QTest::newRow("kernel, comment opened at the top") << "reduce.cl" << uint(eDocOpenCLKernel) << "x; /*\n" << false;
+    QTest::newRow("effect file") << "bloom.oef" << uint(eDocOEFGLSLES) << QString() << false;
+    QTest::newRow("effect file, open code section") << "bloom.oef" << uint(eDocOEFGLSLES) << "[GLSL_CODE]\n" << false;
+    // The lines after the pasted text were highlighted before it came; its open comment reaches them.
+    QTest::newRow("pasted with an open comment") << "skinning.vsh" << uint(eDocGLSLESVertex) << "/*\n" << true;
+}
+
+void CShaderHighlighterTest::deferredLoadEqualsOneSynchronousPass()
+{
+    QFETCH(QString, File);
+    QFETCH(uint, Type);
+    QFETCH(QString, Prefix);
+    QFETCH(bool, PasteInMiddle);
+    QString Text = RepeatedText(QFINDTESTDATA(QStringLiteral("input/") + File), 20000);
+    if (!Prefix.isEmpty())
+    {
+        Text.remove(QStringLiteral("*/"));
+        Text.remove(QStringLiteral("[/GLSL_CODE]"));
+        Text.prepend(Prefix);
+    }
+
+    SLoadedPair Pair(Type);
+    QString Final = Text;
+    if (PasteInMiddle)
+    {
+        const QString Around = TestFiles::ReadUtf8(QFINDTESTDATA(QStringLiteral("input/") + File));
+        Pair.pOurs->setPlainText(Around);
+        QVERIFY(!Pair.pOurHighlighter->IsHighlightPending());
+        const int iMiddle = Pair.pOurs->findBlockByNumber(Pair.pOurs->blockCount() / 2).position();
+        QTextCursor Cursor(Pair.pOurs.get());
+        Cursor.setPosition(iMiddle);
+        Cursor.insertText(Text);
+        Final = Pair.pOurs->toPlainText();
+    }
+    else
+    {
+        Pair.pOurs->setPlainText(Text);
+    }
+    QVERIFY(Pair.pOurHighlighter->IsHighlightPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!Pair.pOurHighlighter->IsHighlightPending(), 30000);
+
+    auto pExpected = MakeDocument(Final);
+    CShaderHighlighter Synchronous(pExpected.get(), static_cast<EShaderDocType>(Type));
+    Synchronous.rehighlight();
+    QVERIFY(!Synchronous.IsHighlightPending());
+    const QString Difference = CompareExactly(*Pair.pOurs, *pExpected);
+    QVERIFY2(Difference.isEmpty(), qPrintable(Difference));
+    // The opened comment or code section really reaches past the pending lines.
+    const int iOpenState = Type & eDocEffectMask ? HighlightRules::StateCodeSection : HighlightRules::StateOpenComment;
+    if (!Prefix.isEmpty() && !PasteInMiddle)
+        QVERIFY(Pair.pOurs->lastBlock().userState() & iOpenState);
 }
 
 ORV_TEST_MAIN(CShaderHighlighterTest)
