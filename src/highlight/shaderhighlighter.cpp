@@ -48,6 +48,7 @@ CShaderHighlighter::CShaderHighlighter(QTextDocument* pDocument, EShaderDocType 
         // Owned by the document, as with the base class's own constructor. The insertion is seen
         // here before the base class highlights it, which is why the document is set only now.
         setParent(pDocument);
+        m_pConnectedDocument = pDocument;
         m_ContentsChange =
             connect(pDocument, &QTextDocument::contentsChange, this, &CShaderHighlighter::OnContentsChange);
         setDocument(pDocument);
@@ -85,8 +86,8 @@ int CShaderHighlighter::ImmediateLineCount()
 
 void CShaderHighlighter::OnContentsChange(int iFrom, int iRemoved, int iAdded)
 {
-    if (m_bMarkingDirty)
-        return; // formats this highlighter has just set
+    if (m_bMarkingDirty || document() != m_pConnectedDocument)
+        return; // formats this highlighter has just set, or a document it no longer highlights
     const int iHighlightNow = DeferLargeInsertion(iFrom, iRemoved, iAdded);
     if (m_ReformatBlocks.isValid())
         m_ReformatBlocks.invoke(this, Qt::DirectConnection, Q_ARG(int, iFrom), Q_ARG(int, iRemoved),

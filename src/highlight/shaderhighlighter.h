@@ -12,7 +12,10 @@
 // new text) and are highlighted from the event loop in slices of a few milliseconds, in document
 // order, so a window with long files shows its first frame without waiting for lines nobody sees
 // yet: the slices start once every shown window has been drawn. IsHighlightPending tells whether
-// such lines are left.
+// such lines are left. The slices write a line's formats straight into its layout, as the base
+// class would, and tell the document only about lines that were already laid out (shown), so
+// highlighting lines nobody has seen lays out and repaints nothing. The result is the very ranges,
+// states and block data of one synchronous pass. The document is the one given to the constructor.
 
 #include <QMetaMethod>
 #include <QSyntaxHighlighter>
@@ -77,7 +80,8 @@ private:
     bool m_bLastStateChanged = false;         // by the last pending block highlighted
     QList<QTextLayout::FormatRange> m_Ranges; // kept to reuse its storage from block to block
     QMetaObject::Connection m_ContentsChange;
-    QMetaMethod m_ReformatBlocks; // the base class's handler of document changes, when found
+    QTextDocument* m_pConnectedDocument = nullptr; // the document whose changes arrive here
+    QMetaMethod m_ReformatBlocks;                  // the base class's handler of document changes, when found
     int m_iLastRevision = -1;
     bool m_bMarkingDirty = false;
 };
