@@ -4,7 +4,8 @@
 // Under CTest every test already runs with HOME, XDG_CONFIG_HOME and the other XDG folders in its
 // own fresh folder (cmake/OrvTest.cmake, which also sets ORV_TEST_HOME to that folder). Started by
 // hand, a test would read and write the user's real preference file; CPrivateHome then points
-// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR at a temporary folder
+// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR
+// (tests that look for leftovers in the temporary folder must see only their own) at a folder
 // for the life of the process (child processes inherit it) and removes it at the end.
 //
 // Use one of the macros in place of Qt Test's, so the folder exists before the application object:
@@ -50,13 +51,16 @@ public:
         const QString Root = m_pFolder->path();
         const QString Runtime = Root + QStringLiteral("/runtime");
         for (const QString& Folder : {Root + QStringLiteral("/.config"), Root + QStringLiteral("/.local/share"),
-                                      Root + QStringLiteral("/.cache"), Runtime})
+                                      Root + QStringLiteral("/.local/state"), Root + QStringLiteral("/.cache"),
+                                      Root + QStringLiteral("/tmp"), Runtime})
             QDir().mkpath(Folder);
         QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("HOME", QFile::encodeName(Root));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Root + QStringLiteral("/.config")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(Root + QStringLiteral("/.local/share")));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(Root + QStringLiteral("/.local/state")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(Root + QStringLiteral("/.cache")));
+        qputenv("TMPDIR", QFile::encodeName(Root + QStringLiteral("/tmp")));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
         qputenv("ORV_TEST_HOME", QFile::encodeName(Root));
         std::fprintf(stderr, "not run by CTest: private home %s\n", qPrintable(Root));
