@@ -15,7 +15,7 @@ QString FixturePath(const QString& name)
 }
 
 RefCompilerRun RunRefCompiler(const QString& program, const QStringList& arguments, const QString& outputBase,
-                              const QProcessEnvironment& environment)
+                              const QProcessEnvironment& environment, const QString& workingDirectory)
 {
     RefCompilerRun run;
     if (!outputBase.isEmpty())
@@ -26,6 +26,8 @@ RefCompilerRun RunRefCompiler(const QString& program, const QStringList& argumen
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     if (!process.waitForStarted(10000))
         return run;

@@ -54,4 +54,5 @@ QString FixturePath(const QString& name);
 // Runs the compiler with the arguments; reads outputBase + ".prof" and ".disasm" when given.
 RefCompilerRun RunRefCompiler(const QString& program, const QStringList& arguments,
                               const QString& outputBase = QString(),
-                              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+                              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                              const QString& workingDirectory = QString());

@@ -70,14 +70,18 @@ private slots:
     void twoLevelsOfLibraryFiles_data()
     {
         QTest::addColumn<QStringList>("includeOptions");
-        QTest::newRow("-I DIR") << QStringList({"-I", "LIB"});
-        QTest::newRow("-IDIR") << QStringList({"-ILIB"});
-        QTest::newRow("a missing folder first, then the library") << QStringList({"-I", "LIB/missing", "-I", "LIB"});
+        QTest::addColumn<bool>("fromLibraryParent"); // run in the folder above lib, with a relative -I
+        QTest::newRow("-I DIR") << QStringList({"-I", "LIB"}) << false;
+        QTest::newRow("-IDIR") << QStringList({"-ILIB"}) << false;
+        QTest::newRow("a missing folder first, then the library")
+            << QStringList({"-I", "LIB/missing", "-I", "LIB"}) << false;
+        QTest::newRow("relative -I from another working folder") << QStringList({"-I", "lib"}) << true;
     }
 
     void twoLevelsOfLibraryFiles()
     {
         QFETCH(QStringList, includeOptions);
+        QFETCH(bool, fromLibraryParent);
         QTemporaryDir dir;
         WriteTree(dir.path(), Library());
         const QString lib = dir.filePath(QStringLiteral("lib"));
@@ -88,7 +92,8 @@ private slots:
                                                   QStringList({dir.filePath(QStringLiteral("shader/main.frag")), base,
                                                                "-f", "-profile", "-perfsim", "-disasm"}) +
                                                       includeOptions,
-                                                  base);
+                                                  base, QProcessEnvironment::systemEnvironment(),
+                                                  fromLibraryParent ? dir.path() : QDir::rootPath());
         QVERIFY(run.finished);
         QVERIFY2(run.output.startsWith(QStringLiteral("Success.\n")), qPrintable(run.output));
         QCOMPARE(run.exitCode, 0);
@@ -266,9 +271,11 @@ private slots:
                                {"k/own.h", "#define OWN 1.0f\n"},
                                {"inc/shared.h", "float shared(void) { return 2.0f; }\n"},
                                {"bad/shared.h", "float shared(void) { return undeclaredThing; }\n"}});
-        QProcess process;
-        const RefCompilerRun good = RunRefCompiler(RefCompilerPath(), {dir.filePath("k/kernel.cl"), Base(), "-I",
-                                                                       dir.filePath("inc"), "-I", dir.filePath("bad")});
+        // Started from the folder above: clang runs in the kernel's folder, yet the relative -I
+        // folders mean what they meant where the compiler was started.
+        const RefCompilerRun good =
+            RunRefCompiler(RefCompilerPath(), {dir.filePath("k/kernel.cl"), Base(), "-I", "inc", "-I", "bad"},
+                           QString(), QProcessEnvironment::systemEnvironment(), dir.path());
         QVERIFY2(good.output.startsWith(QStringLiteral("Success.\n")), qPrintable(good.output));
         const RefCompilerRun bad =
             RunRefCompiler(RefCompilerPath(), {dir.filePath("k/kernel.cl"), Base(), "-I", dir.filePath("bad")});
