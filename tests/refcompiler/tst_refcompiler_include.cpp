@@ -174,6 +174,24 @@ private slots:
                  qPrintable(run.output));
     }
 
+    // Two library folders each include their own "common.glsl": the second goes by its path.
+    void oneNameTwoFiles()
+    {
+        QTemporaryDir dir;
+        const QString root = QDir(dir.path()).canonicalPath();
+        WriteTree(root, {{"main.frag", "#version 330\n#include \"a/x.glsl\"\n#include \"b/y.glsl\"\n"
+                                       "out vec4 c;\nvoid main() { c = vec4(ax() + by()); }\n"},
+                         {"a/x.glsl", "#include \"common.glsl\"\nfloat ax() { return ca(); }\n"},
+                         {"a/common.glsl", "float ca() { return 1.0; }\n"},
+                         {"b/y.glsl", "#include \"common.glsl\"\nfloat by() { return cb(); }\n"},
+                         {"b/common.glsl", "float cb() { return 2.0; }\nfloat broken() { return nothing; }\n"}});
+        const RefCompilerRun run = RunRefCompiler(RefCompilerPath(), {root + "/main.frag", Base(), "-f"});
+        QVERIFY2(run.output.contains(QStringLiteral("Included file: common.glsl => %1/a/common.glsl\n").arg(root)),
+                 qPrintable(run.output));
+        QVERIFY(run.output.contains(QStringLiteral("Included file: %1/b/common.glsl => %1/b/common.glsl\n").arg(root)));
+        QCOMPARE(run.DiagnosticsWithFiles().value(0), QStringLiteral("ERROR:%1/b/common.glsl:2").arg(root));
+    }
+
     // What cannot be included is an error on the line of the directive, in the file that has it.
     void includeErrors_data()
     {

@@ -229,12 +229,19 @@ GlslIncluder::IncludeResult* GlslIncluder::Include(const std::string& name, bool
     }
     ::close(fd);
 
-    if (m_listed.emplace(name, resolved).second)
-        m_included.emplace_back(name, resolved);
-    m_texts.emplace(name, text);
-    m_stack.push_back({name, resolved, FolderOf(resolved)});
+    // A written name stands for one file in the diagnostics and the .prof file; a second file
+    // reached under the same name (each library folder with its own "common.glsl") goes by its
+    // absolute path instead.
+    std::string shown = name;
+    auto owner = m_owners.emplace(name, resolved).first;
+    if (owner->second != resolved)
+        shown = resolved;
+    if (m_listed.emplace(shown, resolved).second)
+        m_included.emplace_back(shown, resolved);
+    m_texts.emplace(shown, text);
+    m_stack.push_back({shown, resolved, FolderOf(resolved)});
 
-    return new Result(name, std::make_unique<std::string>(std::move(text)), true);
+    return new Result(shown, std::make_unique<std::string>(std::move(text)), true);
 }
 
 void GlslIncluder::releaseInclude(IncludeResult* result)

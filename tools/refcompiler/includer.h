@@ -54,7 +54,8 @@ private:
     std::vector<OpenFile> m_stack;      // the main file at the bottom, then the files being read
     std::vector<std::pair<std::string, std::string>> m_included;
     std::set<std::pair<std::string, std::string>> m_listed;
-    std::map<std::string, std::string> m_texts; // written name -> text
+    std::map<std::string, std::string> m_texts;  // name shown -> text
+    std::map<std::string, std::string> m_owners; // written name -> the file it stands for
     std::string m_localTried; // name whose quoted search failed, so the system search repeats its error
     std::string m_localError;
 };
