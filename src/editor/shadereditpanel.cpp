@@ -9,9 +9,12 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "compile/baseline.h"
 #include "compile/compilertext.h"
+#include "compile/linediff.h"
 #include "compile/shadereditcontroller.h"
 #include "editor/documenttext.h"
 #include "editor/linenumberarea.h"
@@ -25,6 +28,10 @@ namespace
 const QColor LineNumberBackground(Qt::lightGray);
 const QColor CycleCountBackground(191, 215, 215);
 constexpr int GutterTextRightGap = 4;
+constexpr int LineUnchanged = INT_MIN;
+// The change of a line's cost: dearer in red, cheaper in green.
+const QColor CostIncrease(200, 0, 0);
+const QColor CostDecrease(0, 128, 0);
 
 int DecimalDigits(long long llValue)
 {
@@ -73,7 +80,10 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
 
     CShaderEditController::GetInstance()->OnPanelTypeChanged(m_PanelID, m_eDocType);
     if (!m_Filename.empty())
+    {
         CShaderEditController::GetInstance()->OnPanelPathChanged(m_PanelID, QString::fromLocal8Bit(m_Filename.c_str()));
+        CCompileBaselines::Get().Restore(m_PanelID, QString::fromLocal8Bit(m_Filename.c_str()));
+    }
     m_pHighlighter = new CShaderHighlighter(document(), m_eDocType);
     connect(m_pHighlighter, &CShaderHighlighter::RequestDocumentType, this, &CShaderEditPanel::OnRequestDocumentType);
     connect(pColours, &CShaderHighlightController::SyntaxColoursChanged, m_pHighlighter,
@@ -83,14 +93,23 @@ CShaderEditPanel::CShaderEditPanel(QWidget* pParent, const CORVTString& Filename
     // The call lines' costs come with the result, just before its cycles reach the gutter.
     connect(CShaderEditController::GetInstance(), &CShaderEditController::ResultDelivered, this,
             [this](const CORVTHash& PanelID, const SCompileResult& Result) {
-                if (PanelID == m_PanelID)
-                    m_CallLineCycles = Result.CallLineCycles;
+                if (PanelID != m_PanelID)
+                    return;
+                m_CallLineCycles = Result.CallLineCycles;
+                // A result of the compile dialog compiled the file; the text on show stands for it.
+                CCompileBaselines::Get().Deliver(m_PanelID, m_CompiledText.isNull() ? toPlainText() : m_CompiledText,
+                                                 Result);
+                UpdateLineChanges();
             });
     connect(pColours, &CShaderHighlightController::FontChanged, this, &CShaderEditPanel::OnFontChanged);
     m_pDiagnostics = new CPanelDiagnostics(this, m_pLineNumberArea);
 }
 
-CShaderEditPanel::~CShaderEditPanel() = default;
+CShaderEditPanel::~CShaderEditPanel()
+{
+    // The reference text and result belong to this tab; a pinned baseline stays in its file.
+    CCompileBaselines::Get().Forget(m_PanelID);
+}
 
 void CShaderEditPanel::SetFilename(const CORVTString& Filename)
 {
@@ -208,6 +227,7 @@ int CShaderEditPanel::GutterWidth(int iMode) const
     const int iCallEntries = int(m_CallLineCycles.GetSize());
     if (iEntries == 0 && iCallEntries == 0)
         return int(std::ceil(fDigit * (float(iMaxDigits) + 1.5f)));
+    int iMaxChange = 0; // characters of the widest change on screen
     QTextBlock Block = firstVisibleBlock();
     int iTop = int(blockBoundingGeometry(Block).translated(contentOffset()).top());
     int iBottom = iTop + int(blockBoundingRect(Block).height());
@@ -219,11 +239,68 @@ int CShaderEditPanel::GutterWidth(int iMode) const
             iMaxDigits = std::max(iMaxDigits, DecimalDigits(m_LineCycles[iBlock]));
         else if (Block.isVisible() && iBottom >= Area.top() && iBlock < iCallEntries && m_CallLineCycles[iBlock] >= 0)
             iMaxDigits = std::max(iMaxDigits, DecimalDigits(m_CallLineCycles[iBlock]) + 2); // the parentheses
+        if (Block.isVisible() && iBottom >= Area.top())
+            iMaxChange = std::max(iMaxChange, int(GutterChangeText(iBlock).size()));
         Block = Block.next();
         iTop = iBottom;
         iBottom = iTop + int(blockBoundingRect(Block).height());
     }
-    return int(std::ceil(fDigit * (float(iMaxDigits) + 1.5f)));
+    // The change column follows the cycles, half a digit apart.
+    const int iChangeWidth = iMaxChange > 0 ? int(std::ceil(fDigit * (float(iMaxChange) + 0.5f))) : 0;
+    return int(std::ceil(fDigit * (float(iMaxDigits) + 1.5f))) + iChangeWidth;
+}
+
+QString CShaderEditPanel::GutterChangeText(int iBlockNumber) const
+{
+    if (iBlockNumber < 0 || iBlockNumber >= m_LineChanges.size() || m_LineChanges[iBlockNumber] == LineUnchanged)
+        return QString();
+    const int iChange = m_LineChanges[iBlockNumber];
+    return iChange > 0 ? QStringLiteral("+%1").arg(iChange) : QString::number(iChange);
+}
+
+void CShaderEditPanel::UpdateLineChanges()
+{
+    m_LineChanges.clear();
+    const SCompileReference* pReference = CCompileBaselines::Get().Reference(m_PanelID);
+    SCompileResult Result;
+    if (pReference && CShaderEditController::GetInstance()->GetLastResult(m_PanelID, Result) &&
+        Result.Status == eCompileSuccess)
+    {
+        const QString Text = m_CompiledText.isNull() ? toPlainText() : m_CompiledText;
+        const QList<int> Matches = MatchLines(pReference->Text.split(QLatin1Char('\n')), Text.split(QLatin1Char('\n')));
+        const CORVTArray<int>& Old = pReference->Result.LineCycles;
+        const CORVTArray<int>& New = Result.LineCycles;
+        m_LineChanges.fill(LineUnchanged, Matches.size());
+        for (int i = 0; i < Matches.size(); ++i)
+        {
+            const int j = Matches[i];
+            if (j < 0)
+                continue;
+            const int iNew = uint32_t(i) < New.size() ? New[uint32_t(i)] : -1;
+            const int iOld = uint32_t(j) < Old.size() ? Old[uint32_t(j)] : -1;
+            if (iNew < 0 && iOld < 0)
+                continue;
+            const int iChange = std::max(iNew, 0) - std::max(iOld, 0);
+            if (iChange != 0)
+                m_LineChanges[i] = iChange;
+        }
+    }
+    UpdateMargins();
+    m_pCycleCountArea->update();
+}
+
+bool CShaderEditPanel::IsBaselinePinned() const
+{
+    return CCompileBaselines::Get().IsPinned(m_PanelID);
+}
+
+bool CShaderEditPanel::SetBaselinePinned(bool bPinned, QString& Error)
+{
+    const QString Path = QString::fromLocal8Bit(m_Filename.c_str());
+    const bool bDone = bPinned ? CCompileBaselines::Get().Pin(m_PanelID, Path, Error)
+                               : CCompileBaselines::Get().Unpin(m_PanelID, Path, Error);
+    UpdateLineChanges();
+    return bDone;
 }
 
 QRectF CShaderEditPanel::BlockRect(int iBlockNumber) const
@@ -308,6 +385,21 @@ void CShaderEditPanel::PaintGutter(QPaintEvent* pEvent, int iMode)
 
     const int iLineHeight = fontMetrics().height();
     const int iTextWidth = pGutter->width() - GutterTextRightGap;
+    // The cycles end where the change column starts: its width is what the gutter has grown by.
+    int iChangeWidth = 0;
+    if (iMode == CLineNumberArea::eModeCycleCounts && !m_LineChanges.isEmpty())
+    {
+        const float fDigit = float(fontMetrics().horizontalAdvance(QLatin1Char('9')));
+        int iMaxChange = 0;
+        for (QTextBlock Visible = firstVisibleBlock(); Visible.isValid(); Visible = Visible.next())
+        {
+            if (blockBoundingGeometry(Visible).translated(contentOffset()).top() > rect().bottom())
+                break;
+            iMaxChange = std::max(iMaxChange, int(GutterChangeText(Visible.blockNumber()).size()));
+        }
+        if (iMaxChange > 0)
+            iChangeWidth = int(std::ceil(fDigit * (float(iMaxChange) + 0.5f)));
+    }
     QTextBlock Block = firstVisibleBlock();
     int iTop = int(blockBoundingGeometry(Block).translated(contentOffset()).top());
     int iBottom = iTop + int(blockBoundingRect(Block).height());
@@ -320,7 +412,16 @@ void CShaderEditPanel::PaintGutter(QPaintEvent* pEvent, int iMode)
                                             QRect(0, iTop, pGutter->width(), iLineHeight));
             const QString Text = GutterText(iMode, Block.blockNumber());
             if (!Text.isEmpty())
-                Painter.drawText(0, iTop, iTextWidth, iLineHeight, Qt::AlignRight, Text);
+                Painter.drawText(0, iTop, iTextWidth - iChangeWidth, iLineHeight, Qt::AlignRight, Text);
+            const QString Change =
+                iMode == CLineNumberArea::eModeCycleCounts ? GutterChangeText(Block.blockNumber()) : QString();
+            if (!Change.isEmpty())
+            {
+                Painter.setPen(Change.startsWith(QLatin1Char('+')) ? CostIncrease : CostDecrease);
+                Painter.drawText(pGutter->width() - iChangeWidth, iTop, iChangeWidth, iLineHeight, Qt::AlignLeft,
+                                 Change);
+                Painter.setPen(Qt::black);
+            }
         }
         Block = Block.next();
         iTop = iBottom;
@@ -469,8 +570,9 @@ void CShaderEditPanel::RequestBackgroundCompile(ECompileTiming eTiming)
 
 void CShaderEditPanel::StartBackgroundCompile()
 {
+    m_CompiledText = toPlainText();
     emit CancelCompile(m_PanelID);
-    emit RecompileContents(m_PanelID, toPlainText(), m_eDocType, eCompileInvocationBackground);
+    emit RecompileContents(m_PanelID, m_CompiledText, m_eDocType, eCompileInvocationBackground);
 }
 
 void CShaderEditPanel::keyPressEvent(QKeyEvent* pEvent)

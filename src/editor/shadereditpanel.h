@@ -76,6 +76,15 @@ public:
     QString GutterText(int iMode, int iBlockNumber) const;
     void PaintGutter(QPaintEvent* pEvent, int iMode);
     const CORVTArray<int>& GetLineCycles() const { return m_LineCycles; }
+    // The change of a line's cycles against the reference compile ("+3", "-2"), shown in the cycle
+    // gutter behind the line's cycles; empty for a line without a change or without a partner in
+    // the reference's text.
+    QString GutterChangeText(int iBlockNumber) const;
+    // Pins the newest successful compile as the reference of the document until it is unpinned
+    // (kept across restarts for a document with a file). False with Error when nothing could be
+    // pinned or the baseline could not be stored.
+    bool SetBaselinePinned(bool bPinned, QString& Error);
+    bool IsBaselinePinned() const;
     // The cost of the functions a line calls, for lines without operations of their own; shown in
     // the cycle gutter in parentheses, so it is not read as the line's own cost.
     const CORVTArray<int>& GetCallLineCycles() const { return m_CallLineCycles; }
@@ -131,6 +140,8 @@ private:
     void PlaceGutters();
     bool HandleHome(QKeyEvent* pEvent);
     void AutoIndent(int iPosition);
+    // Works out each line's change against the reference from the newest result.
+    void UpdateLineChanges();
 
     CLineNumberArea* m_pLineNumberArea;
     CLineNumberArea* m_pCycleCountArea;
@@ -144,7 +155,9 @@ private:
     CPanelDiagnostics* m_pDiagnostics;
     CORVTArray<int> m_LineCycles;
     CORVTArray<int> m_CallLineCycles;
-    QTimer* m_pCompileTimer; // the typing pause before a background compile
+    QString m_CompiledText;   // the text of the newest background request
+    QList<int> m_LineChanges; // per block: the change of its cycles, LineUnchanged for none
+    QTimer* m_pCompileTimer;  // the typing pause before a background compile
 
     bool m_bLatin1;      // the text came from bytes that were no valid UTF-8
     bool m_bCrLf;        // the text came with CR LF line breaks

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "compile/baseline.h"
+
 namespace
 {
 
@@ -45,6 +47,25 @@ const QString& ProfileFigureNotReported()
 
 QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader)
 {
+    return ProfileFigures(Result, iShader, CCompileBaselines::Get().ReferenceFor(Result));
+}
+
+const SCompileResult::SProfile* ReferenceProfile(const SCompileResult& Result, int iShader,
+                                                 const SCompileResult* pReference)
+{
+    if (!pReference || iShader < 0 || uint32_t(iShader) >= Result.Profiles.GetSize())
+        return nullptr;
+    const CORVTString& Name = Result.Profiles[uint32_t(iShader)].Name;
+    for (uint32_t i = 0; i < pReference->Profiles.GetSize(); ++i)
+        if (pReference->Profiles[i].Name == Name)
+            return &pReference->Profiles[i];
+    if (pReference->Profiles.GetSize() == Result.Profiles.GetSize())
+        return &pReference->Profiles[uint32_t(iShader)];
+    return nullptr;
+}
+
+QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader, const SCompileResult* pReference)
+{
     // An index without a record shows a shader that reported nothing.
     static const SCompileResult::SProfile None;
     const SCompileResult::SProfile& Profile =
@@ -77,5 +98,51 @@ QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader)
     Add(eFigurePrimaryAttributes, Count(Profile.PrimaryAttributes));
     Add(eFigureNonDependentTextureReads, Count(Profile.NonDependentTextureReads));
     Add(eFigurePellInstructions, Count(Profile.PellInstructions));
+
+    // What changed against the reference, behind each figure that did.
+    const SCompileResult::SProfile* pOld = ReferenceProfile(Result, iShader, pReference);
+    if (!pOld)
+        return Figures;
+    const auto Change = [](double dNew, double dOld) {
+        const QString Text = FigureChangeText(dNew, dOld);
+        return Text.isEmpty() ? Text : QStringLiteral(" (%1)").arg(Text);
+    };
+    for (SProfileFigure& Figure : Figures)
+    {
+        switch (Figure.eFigure)
+        {
+        case eFigurePerLineCycleTotal:
+            Figure.Value += Change(Profile.PerLineCycleTotal, pOld->PerLineCycleTotal);
+            break;
+        case eFigureEmulatedCycleTotal:
+        {
+            // The range changes by its worst case where both have one, else by its average.
+            const bool bBothWorst = bWorstCase && pOld->EmulatedCyclesWorst > 0;
+            Figure.Value += bBothWorst ? Change(Profile.EmulatedCyclesWorst, pOld->EmulatedCyclesWorst)
+                                       : Change(Profile.EmulatedCycles, pOld->EmulatedCycles);
+            break;
+        }
+        case eFigureEmulatedCycles:
+            Figure.Value += Change(Profile.EmulatedCycles, pOld->EmulatedCycles);
+            break;
+        case eFigureEmulatedCyclesWorst:
+            Figure.Value += Change(Profile.EmulatedCyclesWorst, pOld->EmulatedCyclesWorst);
+            break;
+        case eFigureTemporaryRegisters:
+            Figure.Value += Change(Profile.TemporaryRegisters, pOld->TemporaryRegisters);
+            break;
+        case eFigurePrimaryAttributes:
+            Figure.Value += Change(Profile.PrimaryAttributes, pOld->PrimaryAttributes);
+            break;
+        case eFigureNonDependentTextureReads:
+            Figure.Value += Change(Profile.NonDependentTextureReads, pOld->NonDependentTextureReads);
+            break;
+        case eFigurePellInstructions:
+            Figure.Value += Change(Profile.PellInstructions, pOld->PellInstructions);
+            break;
+        default:
+            break;
+        }
+    }
     return Figures;
 }

@@ -41,4 +41,15 @@ const QString& ProfileFigureNotReported();
 // Every row the dock shows for shader record iShader of Result. For an index that names no record
 // the shader's figures read "-" and there is no worst-case row, while the compiler and version
 // still show what the result names (empty when the banner named nothing, as in the dock).
+// While the result's document has a reference compile (the pinned baseline or the previous
+// successful compile, see CCompileBaselines), every figure that changed against it carries its
+// change: "20 (+3)".
 QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader);
+
+// The same against a reference of the caller's choice (none: no changes shown).
+QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader, const SCompileResult* pReference);
+
+// The reference's record of the same shader: the one with the same name, else the one at the
+// same index when both results hold as many shaders; null when there is none.
+const SCompileResult::SProfile* ReferenceProfile(const SCompileResult& Result, int iShader,
+                                                 const SCompileResult* pReference);
