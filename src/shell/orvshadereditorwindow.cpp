@@ -309,6 +309,7 @@ void ORVShaderEditorWindow::ConnectCommands()
     Ui::ORVShaderEditorWindow& Ui = *m_pUi;
     connect(Ui.actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(Ui.actionCompile, &QAction::triggered, this, &ORVShaderEditorWindow::OnCompileDialog);
+    connect(Ui.actionPin_Baseline, &QAction::triggered, this, &ORVShaderEditorWindow::OnPinBaseline);
     connect(Ui.actionPreferences, &QAction::triggered, this, &ORVShaderEditorWindow::OnPreferencesDialog);
     connect(Ui.actionNew, &QAction::triggered, this, &ORVShaderEditorWindow::OnNewFileDialog);
     connect(Ui.actionAbout, &QAction::triggered, this, &ORVShaderEditorWindow::OnAboutDialog);
@@ -317,6 +318,7 @@ void ORVShaderEditorWindow::ConnectCommands()
 
     const QList<QAction*> DocumentCommands = {
         Ui.actionCompile,
+        Ui.actionPin_Baseline,
         Ui.actionSave,
         Ui.actionSave_All,
         Ui.actionSave_As,
@@ -462,10 +464,35 @@ void ORVShaderEditorWindow::OnPanelChanged(const CShaderEditPanel* pPanel)
 {
     if (!pPanel)
         return;
+    m_pUi->actionPin_Baseline->setChecked(pPanel->IsBaselinePinned());
     const int iRow = m_pFileTypeSelector->findData(QVariant(uint(pPanel->GetDocumentType())), Qt::UserRole,
                                                    Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (iRow >= 0)
         m_pFileTypeSelector->setCurrentIndex(iRow);
+}
+
+void ORVShaderEditorWindow::OnPinBaseline(bool bPinned)
+{
+    CShaderEditPanel* pPanel = m_pEditor->GetCurrentPanel();
+    if (!pPanel)
+    {
+        m_pUi->actionPin_Baseline->setChecked(false);
+        return;
+    }
+    QString Error;
+    const bool bDone = pPanel->SetBaselinePinned(bPinned, Error);
+    // The check mark follows what holds: a pin without a result to pin did not happen, while a pin
+    // whose file could not be written still holds for this session.
+    m_pUi->actionPin_Baseline->setChecked(pPanel->IsBaselinePinned());
+    if (!bDone && !pPanel->IsBaselinePinned() && bPinned)
+        statusBar()->showMessage(Error, 5000);
+    else if (!bDone)
+        QMessageBox::warning(this, tr("Pin Baseline"), Error);
+    // The profile figures show their changes against the new reference.
+    SCompileResult Result;
+    if (CShaderEditController::GetInstance()->GetLastResult(pPanel->GetPanelID(), Result))
+        if (auto* pProfile = findChild<CShaderEditProfileOutput*>())
+            pProfile->OnCompileResults(Result);
 }
 
 void ORVShaderEditorWindow::ReceiveAppMessage(QString Msg)

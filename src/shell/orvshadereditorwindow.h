@@ -102,6 +102,7 @@ private slots:
     void OnFileTypeSelectorChanged(int iRow);
     void OnFileOpened(QString FileName);
     void OnPanelChanged(const CShaderEditPanel* pPanel);
+    void OnPinBaseline(bool bPinned);
     void OnCompilerFlagsChanged(uint uiFlags);
     void OnCheckForUpdates();
     // Moves the current document's cursor to a line named by the compile log.
