@@ -1015,6 +1015,33 @@ private slots:
         QCOMPARE(m_pWindow->GetEditor()->GetCurrentPanel()->textCursor().blockNumber(), 3);
     }
 
+    // A diagnostic of an included file opens that file in a tab (or brings its tab forward) at the
+    // line; the including document stays open.
+    void diagnosticOfAnIncludedFileOpensItAtItsLine()
+    {
+        QVERIFY(m_pWindow->GetEditor()->OnOpenFile(Fixture("handoff.vsh")));
+        CShaderEditPanel* pIncluding = m_pWindow->GetEditor()->GetCurrentPanel();
+        const int iTabs = Tabs()->count();
+        auto* pLog = m_pWindow->findChild<CShaderEditLogOutput*>("ShaderEditLogOutput");
+        QVERIFY(pLog);
+        const QString Included = Fixture("plain.fsh");
+        emit pLog->OpenFileAtLine(Included, 2);
+        QCOMPARE(Tabs()->count(), iTabs + 1);
+        CShaderEditPanel* pOpened = m_pWindow->GetEditor()->GetCurrentPanel();
+        QVERIFY(pOpened != pIncluding);
+        QCOMPARE(QString::fromLocal8Bit(pOpened->GetFilename().c_str()), Included);
+        QCOMPARE(pOpened->textCursor().blockNumber(), 1);
+        // Again from the including document: the same tab comes forward.
+        for (int i = 0; i < Tabs()->count(); ++i)
+            if (m_pWindow->GetEditor()->GetPanel(i) == pIncluding)
+                Tabs()->setCurrentIndex(i);
+        QCOMPARE(m_pWindow->GetEditor()->GetCurrentPanel(), pIncluding);
+        emit pLog->OpenFileAtLine(Included, 1);
+        QCOMPARE(Tabs()->count(), iTabs + 1);
+        QCOMPARE(m_pWindow->GetEditor()->GetCurrentPanel(), pOpened);
+        QCOMPARE(pOpened->textCursor().blockNumber(), 0);
+    }
+
     void cancelledCloseKeepsEveryTabAndTheStoredSession()
     {
         CGUIController* pGUI = CGUIController::GetInstance();
