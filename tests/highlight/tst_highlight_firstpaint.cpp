@@ -3,6 +3,7 @@
 // formats one synchronous pass gives it, while the lines further down still wait.
 
 #include <QPlainTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -66,6 +67,7 @@ private slots:
     void initTestCase();
     void firstFrameIsHighlighted_data();
     void firstFrameIsHighlighted();
+    void shownWaitingLinesAreRepaintedWhenDone();
 };
 
 void CFirstPaintTest::initTestCase()
@@ -142,6 +144,53 @@ void CFirstPaintTest::firstFrameIsHighlighted()
                  qPrintable(QStringLiteral("line %1 shown with other formats").arg(i + 1)));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!Panel.GetHighlighter()->IsHighlightPending(), 30000);
+}
+
+// Counts the text area's paint events and notes the last that came once nothing was pending.
+class CPaintCounter : public QObject
+{
+public:
+    explicit CPaintCounter(CShaderEditPanel* pPanel) : m_pPanel(pPanel) {}
+    int iPaintsWhilePending = 0;
+    int iPaintsWhenDone = 0;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint && pWatched == m_pPanel->viewport())
+            ++(m_pPanel->GetHighlighter()->IsHighlightPending() ? iPaintsWhilePending : iPaintsWhenDone);
+        return false;
+    }
+
+private:
+    CShaderEditPanel* m_pPanel;
+};
+
+void CFirstPaintTest::shownWaitingLinesAreRepaintedWhenDone()
+{
+    // The view jumps to the end of the file before the lines there have had their turn: they are
+    // shown plain, and shown again coloured once their turn has come.
+    const QString Text = LargeText(QFINDTESTDATA("input/phong.fsh"), 20000);
+    const QByteArray Bytes = Text.toUtf8();
+    CShaderEditPanel Panel(nullptr, CORVTString("big.fsh"), Bytes.constData(), eDocDetect);
+    Panel.resize(900, 700);
+    Panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Panel));
+    Panel.SetContents(Bytes);
+    Panel.verticalScrollBar()->setValue(Panel.verticalScrollBar()->maximum());
+    CPaintCounter Counter(&Panel);
+    Panel.viewport()->installEventFilter(&Counter);
+    QTRY_VERIFY(Counter.iPaintsWhilePending > 0);
+    QTextBlock Last = Panel.document()->lastBlock();
+    while (Last.text().trimmed().isEmpty())
+        Last = Last.previous();
+    QVERIFY(Panel.GetHighlighter()->IsHighlightPending());
+    QVERIFY(Last.layout()->formats().isEmpty());
+    QVERIFY2(Last.layout()->lineCount() > 0, "the last lines were not laid out for the screen");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!Panel.GetHighlighter()->IsHighlightPending(), 30000);
+    QTRY_VERIFY(Counter.iPaintsWhenDone > 0);
+    QVERIFY(!Last.layout()->formats().isEmpty());
 }
 
 ORV_TEST_MAIN(CFirstPaintTest)
