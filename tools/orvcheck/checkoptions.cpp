@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
+
 #include "compile/compileresult.h"
 
 #ifndef ORVCHECK_VERSION
@@ -35,8 +37,16 @@ QString HelpText(const QCommandLineParser& Parser, const QString& Program)
     Text +=
         QStringLiteral("\nEach file is compiled as the editor compiles an opened document: the compile log as the\n"
                        "Output dock shows it, then the figures of the Profile dock for every shader that compiled.\n"
-                       "\nExit status: 0 when every file compiled, 1 when any did not, 2 for a usage error or a file\n"
-                       "that cannot be read.\n");
+                       "\nExit status:\n"
+                       "  0  every file compiled (and, with --fail-on-increase, no shader grew beyond the limit)\n"
+                       "  1  a file did not compile\n"
+                       "  2  a usage error, a file or baseline that cannot be read, or no compiler\n"
+                       "  3  with --fail-on-increase: every file compiled, but a shader's worst-case cycle count\n"
+                       "     grew by more than PERCENT against the baseline\n"
+                       "  128+N  interrupted by signal N\n"
+                       "\nWith --baseline, files are matched to the baseline's by the path as given, then by the\n"
+                       "path relative to the baseline file's folder, then by file name; shaders by name. A shader\n"
+                       "without a worst-case figure is compared by its cycle count.\n");
     return Text;
 }
 } // namespace
@@ -88,10 +98,23 @@ ECheckParse ParseCheckArguments(const QStringList& Arguments, SCheckOptions& Opt
                                                     "file that includes them; may be given several times, and the "
                                                     "folders are searched in the order given."),
                                      QStringLiteral("DIR"));
+    const QCommandLineOption AllModels(QStringLiteral("all-models"),
+                                       QStringLiteral("Also compile every file for every GPU model of the catalogue "
+                                                      "and print their figures side by side."));
+    const QCommandLineOption Baseline(QStringLiteral("baseline"),
+                                      QStringLiteral("Compare the figures with FILE, a report written earlier by "
+                                                     "--json, and print old and new figures with their change."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption FailOnIncrease(
+        QStringLiteral("fail-on-increase"),
+        QStringLiteral("With --baseline: exit with status 3 when any shader's worst-case cycle count grew by "
+                       "more than PERCENT."),
+        QStringLiteral("PERCENT"));
     const QCommandLineOption Help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption Version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
-    Parser.addOptions({Compiler, Type, Include, NoProfile, NoPerfSim, NoDisasm, Cycles, Json, Help, Version});
+    Parser.addOptions({Compiler, Type, Include, NoProfile, NoPerfSim, NoDisasm, Cycles, Json, AllModels, Baseline,
+                       FailOnIncrease, Help, Version});
     Parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The shader or effect files to check."),
                                  QStringLiteral("FILE..."));
 
@@ -151,6 +174,32 @@ ECheckParse ParseCheckArguments(const QStringList& Arguments, SCheckOptions& Opt
         Options.uiDisabledFlags |= eCompileFlagDisasm;
     Options.bCycles = Parser.isSet(Cycles);
     Options.bJson = Parser.isSet(Json);
+    Options.bAllModels = Parser.isSet(AllModels);
+    if (Parser.isSet(Baseline))
+    {
+        Options.BaselinePath = Parser.values(Baseline).constLast();
+        if (Options.BaselinePath.isEmpty())
+        {
+            Text = QStringLiteral("--baseline needs the path of a report written by --json.");
+            return eCheckParseError;
+        }
+    }
+    if (Parser.isSet(FailOnIncrease))
+    {
+        bool bNumber = false;
+        const QString Value = Parser.values(FailOnIncrease).constLast();
+        Options.dFailOnIncrease = Value.trimmed().toDouble(&bNumber);
+        if (!bNumber || Options.dFailOnIncrease < 0 || !std::isfinite(Options.dFailOnIncrease))
+        {
+            Text = QStringLiteral("--fail-on-increase needs a percentage of 0 or more; \"%1\" is none.").arg(Value);
+            return eCheckParseError;
+        }
+        if (Options.BaselinePath.isEmpty())
+        {
+            Text = QStringLiteral("--fail-on-increase needs --baseline FILE to compare with.");
+            return eCheckParseError;
+        }
+    }
     Options.Files = Parser.positionalArguments();
     if (Options.Files.isEmpty())
     {

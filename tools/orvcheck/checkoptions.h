@@ -15,6 +15,9 @@ struct SCheckOptions
     uint32_t uiDisabledFlags = 0;      // eCompileFlagProfile, PerfSim, Disasm switched off by --no-*
     bool bCycles = false;
     bool bJson = false;
+    bool bAllModels = false;     // also compile every file for every catalogue model
+    QString BaselinePath;        // a --json report of an earlier run to compare with
+    double dFailOnIncrease = -1; // exit 3 when a worst case grew by more percent; negative: off
     // -I DIR, in the order given: searched for includes after each file's own folder.
     QStringList IncludeFolders;
     QStringList Files;

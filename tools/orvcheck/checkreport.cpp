@@ -43,6 +43,22 @@ QJsonObject JsonShader(const SCompileResult::SProfile& Profile)
     Shader.insert(QStringLiteral("pellInstructions"), Figure(Profile.PellInstructions));
     Shader.insert(QStringLiteral("perLineCycleTotal"), Figure(Profile.PerLineCycleTotal));
     Shader.insert(QStringLiteral("disassembly"), FromLocal8Bit(Profile.Disassembly));
+    // Each instruction with the line of the disassembly it is on and the source line it came from
+    // (null where the compiler names none; a line of another file carries that file).
+    QJsonArray Instructions;
+    for (const SCompileInstruction& Item : Profile.Instructions)
+    {
+        QJsonObject Entry;
+        Entry.insert(QStringLiteral("disassemblyLine"), Item.iDisassemblyLine);
+        Entry.insert(QStringLiteral("sourceLine"),
+                     Item.iSourceLine >= 0 ? QJsonValue(Item.iSourceLine) : QJsonValue(QJsonValue::Null));
+        if (Item.iCycles >= 0)
+            Entry.insert(QStringLiteral("cycles"), Item.iCycles);
+        if (!Item.File.IsDocument())
+            Entry.insert(QStringLiteral("file"), Item.File.AsWritten);
+        Instructions.append(Entry);
+    }
+    Shader.insert(QStringLiteral("instructions"), Instructions);
     return Shader;
 }
 } // namespace
@@ -134,6 +150,14 @@ QString CheckStatusName(const SFileCheck& Check)
     default:
         return QStringLiteral("failed");
     }
+}
+
+QJsonArray JsonShaders(const SCompileResult& Result)
+{
+    QJsonArray Shaders;
+    for (uint32_t i = 0; i < Result.Profiles.GetSize(); ++i)
+        Shaders.append(JsonShader(Result.Profiles[i]));
+    return Shaders;
 }
 
 QJsonObject JsonFileReport(const SFileCheck& Check)

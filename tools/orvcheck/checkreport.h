@@ -3,6 +3,7 @@
 // Output dock shows it, the Profile dock's figures per shader, optionally the source with its
 // per-line cycle estimates as the gutter shows them) and the JSON document of --json.
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -23,4 +24,7 @@ QString TextReport(const SFileCheck& Check, bool bCycles);
 QString CheckStatusName(const SFileCheck& Check);
 
 QJsonObject JsonFileReport(const SFileCheck& Check);
+// The "shaders" array of a file's report: the figures of every shader record, each with its
+// instructions and their source lines.
+QJsonArray JsonShaders(const SCompileResult& Result);
 QJsonObject JsonReport(const SCheckCompiler& Compiler, const QList<SFileCheck>& Checks);

@@ -12,10 +12,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "checkcompare.h"
 #include "checkoptions.h"
 #include "checkreport.h"
 #include "compile/commandrunner.h"
 #include "compile/compilercatalogue.h"
+#include "compile/compilertext.h"
 #include "core/messagetable.h"
 #include "filechecker.h"
 
@@ -26,6 +28,7 @@ enum ECheckExit
     eExitCompiled = 0,
     eExitNotCompiled = 1,
     eExitUsage = 2,
+    eExitIncrease = 3, // every file compiled, but a shader grew beyond --fail-on-increase
 };
 
 int s_aiSignalPipe[2] = {-1, -1};
@@ -111,6 +114,41 @@ int main(int argc, char* argv[])
         Complain(QStringLiteral("the compiler %1 does not offer -I; the include folders are not passed to it")
                      .arg(QString::fromUtf8(Compiler.Path.c_str())));
 
+    // The baseline is read before anything compiles, so a wrong path costs no compile time.
+    QJsonObject Baseline;
+    if (!Options.BaselinePath.isEmpty() && !ReadBaseline(Options.BaselinePath, Baseline, Error))
+    {
+        Complain(Error);
+        return eExitUsage;
+    }
+    // Every model of the catalogue, each with its own compiler.
+    struct SModel
+    {
+        QString Name;
+        SCheckCompiler Compiler;
+        QString Error;
+    };
+    QList<SModel> Models;
+    if (Options.bAllModels)
+    {
+        const CORVTArray<SCompilerSpecifier>& Catalogue = GetCompilerCatalogue();
+        for (uint32_t i = 0; i < Catalogue.GetSize(); ++i)
+        {
+            SModel Model;
+            Model.Name = Catalogue[i].DisplayName;
+            QString ModelWarning;
+            const QString Path = DecodeCompilerText(CompilerPathForSelection(int(i), CORVTString()));
+            if (Path.isEmpty() || !ResolveCheckCompiler(Path, Model.Compiler, Model.Error, ModelWarning))
+                if (Model.Error.isEmpty())
+                    Model.Error = QStringLiteral("no compiler for %1").arg(Model.Name);
+            Model.Compiler.IncludeFolders = Options.IncludeFolders;
+            if (!Model.Error.isEmpty())
+                Complain(QStringLiteral("%1: %2").arg(Model.Name, Model.Error));
+            Models.append(Model);
+        }
+    }
+    QList<QList<SModelCheck>> ModelChecks;
+
     int iCaughtSignal = 0;
     int iExit = eExitCompiled;
     QList<SFileCheck> Checks;
@@ -149,6 +187,25 @@ int main(int argc, char* argv[])
                           (Checks.isEmpty() ? QString() : QStringLiteral("\n")) + TextReport(Check, Options.bCycles));
             }
             Checks.append(Check);
+            if (Options.bAllModels && Check.eOutcome != SFileCheck::eUnreadable)
+            {
+                QList<SModelCheck> PerModel;
+                for (const SModel& Model : Models)
+                {
+                    SModelCheck Entry{Model.Name, QString::fromUtf8(Model.Compiler.Path.c_str()), Model.Error, {}};
+                    if (Model.Error.isEmpty())
+                    {
+                        CFileChecker ModelChecker(Model.Compiler);
+                        Entry.Check = ModelChecker.Check(Path, Options.eType, Options.uiDisabledFlags);
+                    }
+                    PerModel.append(Entry);
+                }
+                if (!Options.bJson)
+                    Print(stdout, QStringLiteral("\n") + ModelsTable(PerModel));
+                ModelChecks.append(PerModel);
+            }
+            else
+                ModelChecks.append(QList<SModelCheck>());
         }
         if (Checker.IsInterrupted() && iCaughtSignal == 0)
             iCaughtSignal = SIGINT;
@@ -177,7 +234,34 @@ int main(int argc, char* argv[])
             Summary += QStringLiteral(", %1 could not be read").arg(iUnreadable);
         Print(stdout, Summary + QLatin1Char('\n'));
     }
+    SBaselineComparison Comparison;
+    if (!Options.BaselinePath.isEmpty())
+    {
+        Comparison =
+            CompareWithBaseline(Baseline, Options.BaselinePath, Checks, Options.bCycles, Options.dFailOnIncrease);
+        // Beside a JSON report the comparison goes to the error stream, so the report stays one document.
+        Print(Options.bJson ? stderr : stdout, QStringLiteral("\n") + Comparison.Text);
+        for (const QString& Increase : Comparison.Increases)
+            Complain(Increase);
+    }
     if (Options.bJson)
-        Print(stdout, QString::fromUtf8(QJsonDocument(JsonReport(Compiler, Checks)).toJson(QJsonDocument::Indented)));
+    {
+        QJsonObject Report = JsonReport(Compiler, Checks);
+        if (Options.bAllModels)
+        {
+            QJsonArray Files = Report.value(QStringLiteral("files")).toArray();
+            for (qsizetype i = 0; i < Files.size() && i < ModelChecks.size(); ++i)
+            {
+                QJsonObject File = Files[i].toObject();
+                File.insert(QStringLiteral("models"), JsonModels(ModelChecks[i]));
+                Files[i] = File;
+            }
+            Report.insert(QStringLiteral("files"), Files);
+        }
+        Print(stdout, QString::fromUtf8(QJsonDocument(Report).toJson(QJsonDocument::Indented)));
+    }
+    // A file that did not compile says more than a figure that grew.
+    if (iExit == eExitCompiled && !Comparison.Increases.isEmpty())
+        return eExitIncrease;
     return iExit;
 }
