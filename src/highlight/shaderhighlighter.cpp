@@ -97,14 +97,14 @@ void CShaderHighlighter::OnContentsChange(int iFrom, int iRemoved, int iAdded)
 int CShaderHighlighter::DeferLargeInsertion(int iFrom, int iRemoved, int iAdded)
 {
     QTextDocument* pDocument = document();
-    if (!pDocument || iAdded <= 0)
+    if (!pDocument)
         return iAdded;
     // A change of formats alone (a re-highlight of the whole text after a change of colours) has
     // nothing new to defer.
     const int iRevision = pDocument->revision();
     const bool bFormatsOnly = iRemoved == iAdded && iRevision == m_iLastRevision;
     m_iLastRevision = iRevision;
-    if (bFormatsOnly)
+    if (bFormatsOnly || iAdded <= 0)
         return iAdded;
     const QTextBlock First = pDocument->findBlock(iFrom);
     QTextBlock Last = pDocument->findBlock(iFrom + iAdded);
@@ -178,9 +178,8 @@ void CShaderHighlighter::HighlightPendingSlice()
     {
         bool bLaidOut = false;
         const bool bChanged = HighlightPendingBlock(Block, iPreviousState, bLaidOut);
-        const int iState = Block.userState();
         bStateChanged = m_bLastStateChanged;
-        iPreviousState = iState;
+        iPreviousState = Block.userState();
         if (bChanged && bLaidOut)
         {
             if (iDirtyFrom < 0)

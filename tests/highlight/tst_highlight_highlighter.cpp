@@ -459,6 +459,13 @@ void CShaderHighlighterTest::deferredLoadEqualsOneSynchronousPass()
     const int iOpenState = Type & eDocEffectMask ? HighlightRules::StateCodeSection : HighlightRules::StateOpenComment;
     if (!Prefix.isEmpty() && !PasteInMiddle)
         QVERIFY(Pair.pOurs->lastBlock().userState() & iOpenState);
+
+    // A re-highlight of the whole text (new colours, another type) changes formats only: it is
+    // done at once, with nothing left waiting.
+    Pair.pOurHighlighter->rehighlight();
+    QVERIFY(!Pair.pOurHighlighter->IsHighlightPending());
+    const QString AfterRehighlight = CompareExactly(*Pair.pOurs, *pExpected);
+    QVERIFY2(AfterRehighlight.isEmpty(), qPrintable(AfterRehighlight));
 }
 
 ORV_TEST_MAIN(CShaderHighlighterTest)
