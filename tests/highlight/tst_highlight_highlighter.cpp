@@ -460,8 +460,13 @@ void CShaderHighlighterTest::deferredLoadEqualsOneSynchronousPass()
     if (!Prefix.isEmpty() && !PasteInMiddle)
         QVERIFY(Pair.pOurs->lastBlock().userState() & iOpenState);
 
-    // A re-highlight of the whole text (new colours, another type) changes formats only: it is
-    // done at once, with nothing left waiting.
+    // A re-highlight of the whole text for another type changes formats only: it is done at once,
+    // with nothing left waiting, and so is the way back.
+    Pair.pOurHighlighter->SetDocumentType(eDocPlainText);
+    Pair.pOurHighlighter->rehighlight();
+    QVERIFY(!Pair.pOurHighlighter->IsHighlightPending());
+    QVERIFY(Pair.pOurs->findBlockByNumber(Pair.pOurs->blockCount() - 3).layout()->formats().isEmpty());
+    Pair.pOurHighlighter->SetDocumentType(static_cast<EShaderDocType>(Type));
     Pair.pOurHighlighter->rehighlight();
     QVERIFY(!Pair.pOurHighlighter->IsHighlightPending());
     const QString AfterRehighlight = CompareExactly(*Pair.pOurs, *pExpected);
