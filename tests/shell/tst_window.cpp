@@ -172,7 +172,8 @@ private slots:
         QCOMPARE(m_pWindow->size(), QSize(955, 885));
         QVERIFY(m_pWindow->acceptDrops());
         QVERIFY(!m_pWindow->windowIcon().isNull());
-        QCOMPARE(m_pWindow->findChildren<QAction*>(QRegularExpression("^action")).size(), 32);
+        // The 32 actions of the menus and tool bar, and Pin Baseline.
+        QCOMPARE(m_pWindow->findChildren<QAction*>(QRegularExpression("^action")).size(), 33);
     }
 
     void actions_data()
@@ -277,7 +278,7 @@ private slots:
                               "actionSelect_All", "-", "actionFind", "actionReplace", "-", "actionComment_Selection",
                               "actionUncomment_Selection", "actionOutdent_Selection", "actionIndent_Selection", "-",
                               "actionPreferences"}));
-        QCOMPARE(EntryNames(Menu("menuCompile")), QStringList{"actionCompile"});
+        QCOMPARE(EntryNames(Menu("menuCompile")), (QStringList{"actionCompile", "actionPin_Baseline"}));
         QCOMPARE(EntryNames(Menu("menuHelp")),
                  (QStringList{"actionUsage", "-", "actionFeedback", "actionCheck_For_Updates", "-", "actionAbout"}));
         QStringList ViewTexts;
