@@ -227,7 +227,8 @@ bool CShaderHighlighter::HighlightPendingBlock(QTextBlock Block, int iPreviousSt
     if (m_Result.iState != iOldState)
         Block.setUserState(m_Result.iState);
     m_bLastStateChanged = m_Result.iState != iOldState;
-    ApplyBlockData(Block);
+    // The background is painted from the block data: a new one needs the line drawn again too.
+    const bool bDataChanged = ApplyBlockData(Block);
 
     // The same ranges as the base class makes from setFormat: runs of equal formats, without the
     // characters that get no format.
@@ -256,14 +257,14 @@ bool CShaderHighlighter::HighlightPendingBlock(QTextBlock Block, int iPreviousSt
         }
         i = j;
     }
-    if (pLayout->formats() == m_Ranges)
-        return false;
     bLaidOut = pLayout->lineCount() > 0;
+    if (pLayout->formats() == m_Ranges)
+        return bDataChanged;
     pLayout->setFormats(m_Ranges);
     return true;
 }
 
-void CShaderHighlighter::ApplyBlockData(QTextBlock Block)
+bool CShaderHighlighter::ApplyBlockData(QTextBlock Block)
 {
     // The block data always reflects this highlighting: a line inside a code section, or a line
     // whose type is no longer an effect file, drops a background it carried before.
@@ -271,13 +272,15 @@ void CShaderHighlighter::ApplyBlockData(QTextBlock Block)
     if (m_Result.iBlockDataRuleType >= 0)
     {
         const QTextCharFormat& Format = m_pScheme->GetFormat(static_cast<unsigned int>(m_Result.iBlockDataRuleType));
-        if (!pData || pData->GetFormat() != Format)
-            Block.setUserData(new CTextBlockOEFData(Format));
+        if (pData && pData->GetFormat() == Format)
+            return false;
+        Block.setUserData(new CTextBlockOEFData(Format));
+        return true;
     }
-    else if (pData)
-    {
-        Block.setUserData(nullptr);
-    }
+    if (!pData)
+        return false;
+    Block.setUserData(nullptr);
+    return true;
 }
 
 void CShaderHighlighter::highlightBlock(const QString& Text)

@@ -60,9 +60,10 @@ private:
     bool IsDeferred(const QTextBlock& Block) const;
     // Highlights one line of the range left after a large insertion, straight into its layout, so
     // that no cursor and no change of the document is needed per line. Returns whether its formats
-    // changed; bLaidOut tells whether it had been laid out (and must be laid out again).
+    // or its background changed; bLaidOut tells whether it had been laid out (and must be drawn
+    // again).
     bool HighlightPendingBlock(QTextBlock Block, int iPreviousState, bool& bLaidOut);
-    void ApplyBlockData(QTextBlock Block);
+    bool ApplyBlockData(QTextBlock Block); // whether the block data changed
 
     EShaderDocType m_eType;
     const CHighlightEngine& m_Engine;
