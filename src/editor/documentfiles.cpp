@@ -241,19 +241,24 @@ void CDocumentFiles::OnFileRestored(const QString& Path)
     }
 }
 
+bool CDocumentFiles::ReadOrReport(const SDocument& Document, QByteArray& Bytes)
+{
+    QString Error;
+    if (ReadFileBytes(Document.Path, Bytes, Error))
+        return true;
+    if (m_pDelegate)
+        m_pDelegate->ShowFileError(ToModel(Document.Path), ToModel(Error));
+    return false;
+}
+
 bool CDocumentFiles::Reload(CShaderEditPanel* pPanel)
 {
     SDocument* pDocument = Find(pPanel);
     if (!pDocument || pDocument->Path.isEmpty())
         return false;
     QByteArray Bytes;
-    QString Error;
-    if (!ReadFileBytes(pDocument->Path, Bytes, Error))
-    {
-        if (m_pDelegate)
-            m_pDelegate->ShowFileError(ToModel(pDocument->Path), ToModel(Error));
+    if (!ReadOrReport(*pDocument, Bytes))
         return false;
-    }
     Load(*pDocument, Bytes);
     return true;
 }
@@ -264,13 +269,8 @@ bool CDocumentFiles::OpenAnyway(CShaderEditPanel* pPanel)
     if (!pDocument || !pDocument->bDisplayCopy)
         return false;
     QByteArray Bytes;
-    QString Error;
-    if (!ReadFileBytes(pDocument->Path, Bytes, Error))
-    {
-        if (m_pDelegate)
-            m_pDelegate->ShowFileError(ToModel(pDocument->Path), ToModel(Error));
+    if (!ReadOrReport(*pDocument, Bytes))
         return false;
-    }
     pDocument->bDisplayCopy = false;
     HideBar(pDocument->pLongLineBar);
     pPanel->setReadOnly(false);

@@ -82,6 +82,8 @@ private:
     };
 
     SDocument* Find(const QObject* pPanel);
+    // Reads the document's file whole; a failure is shown to the user and reads nothing.
+    bool ReadOrReport(const SDocument& Document, QByteArray& Bytes);
     const SDocument* Find(const QObject* pPanel) const;
     QList<SDocument*> DocumentsOf(const QString& Path);
     void OnFileChanged(const QString& Path);
