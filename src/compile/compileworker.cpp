@@ -1,9 +1,17 @@
 #include "compile/compileworker.h"
 
+#include <QLoggingCategory>
 #include <QThread>
+
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "compile/compilercatalogue.h"
 #include "compile/compiler.h"
+
+Q_LOGGING_CATEGORY(lcCompileWorker, "orv.compile.worker", QtWarningMsg)
 
 CCompileWorker::CCompileWorker(int iLanes, QObject* pParent) : QObject(pParent)
 {
@@ -47,6 +55,25 @@ void CCompileWorker::EnsureLanes(int iLanes)
     }
 }
 
+void CCompileWorker::LowerLanePriority(int iLane)
+{
+    Q_ASSERT(iLane >= 0 && iLane < int(m_Lanes.size()));
+    if (iLane < 0 || iLane >= int(m_Lanes.size()))
+        return;
+    // Queued to the lane, so it is the lane's own thread that changes: on Linux a nice value
+    // belongs to a thread, and the compilers it forks inherit it.
+    QMetaObject::invokeMethod(
+        m_Lanes[size_t(iLane)].pAnchor,
+        [] {
+            const pid_t Thread = pid_t(syscall(SYS_gettid));
+            errno = 0;
+            const int iNice = getpriority(PRIO_PROCESS, id_t(Thread));
+            if (errno == 0 && setpriority(PRIO_PROCESS, id_t(Thread), std::min(19, iNice + kLowerPriorityNice)) != 0)
+                qCDebug(lcCompileWorker, "cannot lower the priority of compile lane thread %d", int(Thread));
+        },
+        Qt::QueuedConnection);
+}
+
 void CCompileWorker::Submit(int iLane, const SCompileRequest& Request)
 {
     Q_ASSERT(iLane >= 0 && iLane < int(m_Lanes.size()));
@@ -62,26 +89,37 @@ void CCompileWorker::Submit(int iLane, const SCompileRequest& Request)
     pJob->SetMemoryLimit(Request.iMemoryLimitMiB);
     pJob->SetIncludeFolders(Request.IncludeFolders, Request.bPassIncludeFolders);
     pJob->moveToThread(Lane.pThread);
+    const CORVTHash PanelID = Request.PanelID;
+    // The job knows only the identifier its files are named after.
+    const CORVTHash JobID = Request.bOwnFiles ? Request.FileID : PanelID;
     // Queued to this thread: the job emits on its lane. The result is taken by reference from the
     // queued event's own copy: a large shader's disassembly is not copied once more on the way.
-    connect(pJob, &CCompiler::PanelCompiled, this, [this](CORVTHash PanelID, uint uiKey, const SCompileResult& Result) {
-        emit Delivered(PanelID, uiKey, Result);
-    });
+    if (JobID == PanelID)
+        connect(pJob, &CCompiler::PanelCompiled, this,
+                [this](CORVTHash JobPanelID, uint uiKey, const SCompileResult& Result) {
+                    emit Delivered(JobPanelID, uiKey, Result);
+                });
+    else
+        connect(pJob, &CCompiler::PanelCompiled, this,
+                [this, PanelID](CORVTHash, uint uiKey, const SCompileResult& Result) {
+                    SCompileResult Named = Result;
+                    Named.PanelID = PanelID;
+                    emit Delivered(PanelID, uiKey, Named);
+                });
     {
         QMutexLocker Locker(&m_Lock);
         Q_ASSERT(m_Jobs.find(Request.uiKey) == m_Jobs.end());
         m_Jobs[Request.uiKey] = pJob;
     }
 
-    const CORVTHash PanelID = Request.PanelID;
     const unsigned int uiKey = Request.uiKey;
     const QString Contents = Request.Contents;
     const EShaderDocType eType = Request.eType;
     const uint32_t uiFlags = Request.uiFlags;
     QMetaObject::invokeMethod(
         Lane.pAnchor,
-        [this, pJob, PanelID, uiKey, Contents, eType, uiFlags] {
-            pJob->OnCompile(PanelID, uiKey, Contents, eType, uiFlags);
+        [this, pJob, PanelID, JobID, uiKey, Contents, eType, uiFlags] {
+            pJob->OnCompile(JobID, uiKey, Contents, eType, uiFlags);
             bool bCancelled = false;
             {
                 QMutexLocker Locker(&m_Lock);

@@ -2,8 +2,8 @@
 // CCompileWorker runs compile jobs (CCompiler) on a small pool of lanes. A lane is a thread with its
 // own queue: requests given to one lane run one after the other in their order, and lanes run side
 // by side, so a slow compile in one lane never holds up the requests of another. The editor keeps
-// one lane for the background compiles of its tabs and one for compiles started from the compile
-// dialog; orvcheck takes as many as it is asked for.
+// one lane for the background compiles of its tabs, one for compiles started from the compile
+// dialog and one per GPU model for the model comparison; orvcheck takes as many as it is asked for.
 //
 // The worker owns every job it is given: it deletes it on the job's lane once its request has
 // ended, cancelled or not. Cancel stops one request: a waiting one ends at once, a running one has
@@ -54,6 +54,11 @@ struct SCompileRequest
     // entries name are resolved against them either way.
     QStringList IncludeFolders;
     bool bPassIncludeFolders = false;
+    // With bOwnFiles the job's files in the private folder are named after FileID instead of the
+    // panel, so that compiles of one panel running side by side (the model comparison) never
+    // share a file. Results and ends still name PanelID.
+    bool bOwnFiles = false;
+    CORVTHash FileID;
 };
 
 class CCompileWorker : public QObject
@@ -67,6 +72,11 @@ public:
     int GetLaneCount() const { return int(m_Lanes.size()); }
     // Adds lanes until there are at least iLanes.
     void EnsureLanes(int iLanes);
+    // Compiles on lane iLane give way to those of the other lanes while the processors are busy:
+    // the lane's thread, and with it every compiler it starts, runs with a nice value raised by
+    // kLowerPriorityNice. Requests given before keep their place; the change comes first.
+    void LowerLanePriority(int iLane);
+    static constexpr int kLowerPriorityNice = 10;
 
     // Queues the request on lane iLane (0 <= iLane < GetLaneCount()). Its key must be unique among
     // the requests not yet ended.

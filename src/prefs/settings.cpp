@@ -73,7 +73,8 @@ SEditor::SEditor()
 SCompiler::SCompiler()
     : bAutoCompile(true), bShouldFormat(true), TempDirectory(DefaultTempDirectory()),
       WarningFormat(ForegroundFormat(DefaultWarningColour())), ErrorFormat(ForegroundFormat(DefaultErrorColour())),
-      CompilerSelection(0), TimeLimitSeconds(DefaultTimeLimitSeconds), MemoryLimitMiB(DefaultMemoryLimitMiB)
+      CompilerSelection(0), TimeLimitSeconds(DefaultTimeLimitSeconds), MemoryLimitMiB(DefaultMemoryLimitMiB),
+      bCompareModels(false)
 {
 }
 
@@ -177,6 +178,7 @@ SCompiler LoadCompiler(CORVPreferences& Preferences)
     Compiler.MemoryLimitMiB =
         ReadLimit(Preferences, Keys::MemoryLimit, MinMemoryLimitMiB, MaxMemoryLimitMiB, DefaultMemoryLimitMiB);
     Compiler.IncludeFolders = ReadIncludeFolders(Preferences);
+    Preferences.GetBool(Keys::CompareModels, Compiler.bCompareModels, false);
     return Compiler;
 }
 
@@ -314,6 +316,19 @@ bool SaveCompiler(CORVPreferences& Preferences, const SCompiler& New, unsigned i
     {
         WriteIncludeFolders(Preferences, New.IncludeFolders);
         Current.IncludeFolders = New.IncludeFolders;
+    }
+    if (uiMask & eCompilerCompareModels)
+    {
+        // Off is the default, kept as no key, so a file that never had it stays as it was.
+        bool bStored = false;
+        // A value of another type would refuse the write and keep reading as off.
+        if (Preferences.GetBool(Keys::CompareModels, bStored) == CORVPreferences::INCORRECT_TYPE)
+            Preferences.Remove(Keys::CompareModels);
+        if (New.bCompareModels)
+            Preferences.SetBool(Keys::CompareModels, true);
+        else if (Preferences.Exists(Keys::CompareModels))
+            Preferences.Remove(Keys::CompareModels);
+        Current.bCompareModels = New.bCompareModels;
     }
     return Preferences.Save(false);
 }

@@ -57,6 +57,8 @@ inline constexpr const char* TimeLimit = "Compiler/TimeLimit";     // integer, s
 inline constexpr const char* MemoryLimit = "Compiler/MemoryLimit"; // integer, MiB, default 2048
 // array of strings, absolute folder paths searched for #include after the document's own folder
 inline constexpr const char* IncludeFolders = "Compiler/IncludeFolders";
+// bool, default false (kept as no key): compare every GPU model after each background compile
+inline constexpr const char* CompareModels = "Compiler/CompareModels";
 
 inline constexpr const char* FontFace = "Editor/FontFace"; // string, default "Courier"
 inline constexpr const char* FontSize = "Editor/FontSize"; // integer, default 12
@@ -131,6 +133,9 @@ struct SCompiler
     int MemoryLimitMiB;
     // Folders searched for included files, in order, after the document's own folder.
     QStringList IncludeFolders;
+    // After each background result the document is compiled for every GPU model of the catalogue
+    // as well, for the Profile dock's comparison; off, the comparison runs only when asked for.
+    bool bCompareModels;
 };
 
 inline constexpr int DefaultTimeLimitSeconds = 60;
@@ -154,7 +159,8 @@ enum ECompilerMask : unsigned int
     eCompilerTimeLimit = 256,
     eCompilerMemoryLimit = 512,
     eCompilerIncludeFolders = 1024,
-    eCompilerAll = 2043
+    eCompilerCompareModels = 2048,
+    eCompilerAll = 4091
 };
 
 // The sentence for the window, once per process, when the preference file could not be read (or
