@@ -59,12 +59,17 @@ CShaderEditController::CShaderEditController()
     qRegisterMetaType<CORVTArray<int>>("CORVTArray<int>");
     qRegisterMetaType<Settings::SCompiler>("Settings::SCompiler");
     qRegisterMetaType<Settings::SEditor>("Settings::SEditor");
+    qRegisterMetaType<SModelComparison>("SModelComparison");
 
     // The shared tables are built here, on the GUI thread, before a lane can read them.
     GetCompileOptionMap();
     GetCompilerCatalogue();
 
     m_pWorker = new CCompileWorker(eLaneCount, this);
+    // The comparison is extra: while the processors are busy it gives way to the document's own
+    // compile, whose result is the one being waited for.
+    for (int iLane = eLaneComparison; iLane < eLaneCount; ++iLane)
+        m_pWorker->LowerLanePriority(iLane);
     connect(m_pWorker, &CCompileWorker::Delivered, this, &CShaderEditController::OnPanelCompiled);
     connect(m_pWorker, &CCompileWorker::Finished, this, &CShaderEditController::OnWorkerFinished);
 
@@ -82,6 +87,7 @@ CShaderEditController::~CShaderEditController()
     // Every request goes, running or waiting; a running compiler is killed within one poll interval,
     // and the worker waits for its lanes.
     m_Jobs.clear();
+    m_ComparisonJobs.clear();
     delete m_pWorker;
     m_pWorker = nullptr;
     if (CCompiler::LiveJobCount() != 0)
@@ -145,7 +151,26 @@ int CShaderEditController::GetKeptPanelCount() const
         Panels.insert(Entry.first);
     for (const auto& Entry : m_PanelPaths)
         Panels.insert(Entry.first);
+    for (const auto& Entry : m_LastSources)
+        Panels.insert(Entry.first);
+    for (const auto& Entry : m_Comparisons)
+        Panels.insert(Entry.first);
+    for (const auto& Entry : m_ComparisonJobs)
+        Panels.insert(Entry.second.PanelID);
     return int(Panels.size());
+}
+
+bool CShaderEditController::GetComparison(const CORVTHash& PanelID, SModelComparison& Comparison) const
+{
+    if (m_Comparisons.find(PanelID) == m_Comparisons.end())
+        return false;
+    Comparison = ComparisonRecord(PanelID);
+    return true;
+}
+
+int CShaderEditController::GetComparisonJobCount() const
+{
+    return int(m_ComparisonJobs.size());
 }
 
 QString CShaderEditController::NoResultText(EShaderDocType eType) const
@@ -158,7 +183,7 @@ QString CShaderEditController::NoResultText(EShaderDocType eType) const
 bool CShaderEditController::IsRegistered(const CORVTHash& PanelID, unsigned int uiKey) const
 {
     const auto Panel = m_Jobs.find(PanelID);
-    return Panel != m_Jobs.end() && Panel->second.count(uiKey) != 0;
+    return Panel != m_Jobs.end() && Panel->second.find(uiKey) != Panel->second.end();
 }
 
 void CShaderEditController::SetCompilerSettings(Settings::SCompiler settings, unsigned int uiSettingMask)
@@ -191,7 +216,7 @@ void CShaderEditController::RefreshCompilerFlags()
 
 void CShaderEditController::StartJob(ELane eLane, const CORVTHash& PanelID, const QString& Contents,
                                      EShaderDocType eType, unsigned int uiFlags, const CORVTString& CommandLine,
-                                     const QString& DocumentPath)
+                                     const QString& DocumentPath, bool bBackground)
 {
     SCompileRequest Request;
     Request.PanelID = PanelID;
@@ -212,7 +237,8 @@ void CShaderEditController::StartJob(ELane eLane, const CORVTHash& PanelID, cons
     Request.IncludeFolders = IncludeSearchFolders(DocumentPath);
     // A command line of the user's already says where to look; only a generated one gets -I.
     Request.bPassIncludeFolders = CommandLine.empty() && m_bOffersIncludes;
-    m_Jobs[PanelID].insert(Request.uiKey);
+    // The text stays with the request (shared, not copied) for a comparison of its result.
+    m_Jobs[PanelID][Request.uiKey] = SSource{Contents, eType, DocumentPath, bBackground};
     emit BeginCompiling();
     emit CompileStarted(PanelID);
     m_pWorker->Submit(eLane, Request);
@@ -226,7 +252,8 @@ void CShaderEditController::OnCompilePanel(const CORVTHash& PanelID, const QStri
     m_PanelTypes[PanelID] = eType;
     if (eInvocation == eCompileInvocationBackground)
         uiFlags |= m_uiSupportedFlags;
-    StartJob(eLaneBackground, PanelID, Contents, eType, uiFlags, CORVTString(), GetPanelPath(PanelID));
+    StartJob(eLaneBackground, PanelID, Contents, eType, uiFlags, CORVTString(), GetPanelPath(PanelID),
+             eInvocation == eCompileInvocationBackground);
 }
 
 void CShaderEditController::OnCompilePanel(const CORVTHash& PanelID, const QString& Contents, EShaderDocType eType,
@@ -256,15 +283,22 @@ void CShaderEditController::OnCompileFile(const CORVTHash& PanelID, const CORVTS
     // A lane of its own with the time limit: the window never waits for a compiler the user named,
     // and a compiler that never ends holds up no other tab. The panel's next request or the exit
     // cancels it.
-    StartJob(eLaneDialog, PanelID, Contents, eType, 0, CommandLine, File.fileName());
+    StartJob(eLaneDialog, PanelID, Contents, eType, 0, CommandLine, File.fileName(), false);
 }
 
 void CShaderEditController::OnPanelCompiled(const CORVTHash& PanelID, unsigned int CompileKey,
                                             const SCompileResult& Results)
 {
+    if (m_ComparisonJobs.find(CompileKey) != m_ComparisonJobs.end())
+    {
+        OnComparisonCompiled(CompileKey, Results);
+        return;
+    }
     // A request that was cancelled or whose panel went away: its result belongs to no text on show.
     if (!IsRegistered(PanelID, CompileKey))
         return;
+    const SSource Source = m_Jobs[PanelID][CompileKey];
+    m_LastSources[PanelID] = Source;
     SCompileResult& Stored = m_LastResults[PanelID];
     Stored = Results;
     // The whole result goes first, so the log view holds the lines the job read when the text arrives.
@@ -276,6 +310,16 @@ void CShaderEditController::OnPanelCompiled(const CORVTHash& PanelID, unsigned i
     emit ResultDelivered(PanelID, Stored);
     emit CompileCycleCountChanged(PanelID, Stored.LineCycles);
     emit EndCompiling();
+
+    // Only now, with the selected model's result on show, do the models compile the same text; a
+    // text they compiled already (the model changed, the same text again) starts nothing. A result
+    // without any compiled shader has nothing to compare.
+    const auto Last = m_LastResults.find(PanelID);
+    if (m_Compiler.bCompareModels && Source.bBackground && IsComparableType(Source.eType) &&
+        Last != m_LastResults.end() && Last->second.Profiles.GetSize() > 0)
+        StartComparison(PanelID, false);
+    else
+        AnnounceComparison(PanelID);
 }
 
 void CShaderEditController::OnPanelCompileFinished(const CORVTHash& PanelID, unsigned int CompileKey)
@@ -291,7 +335,25 @@ void CShaderEditController::OnPanelCompileFinished(const CORVTHash& PanelID, uns
 void CShaderEditController::OnWorkerFinished(const CORVTHash& PanelID, unsigned int uiKey, bool bCancelled)
 {
     Q_UNUSED(bCancelled);
-    OnPanelCompileFinished(PanelID, uiKey);
+    const auto Job = m_ComparisonJobs.find(uiKey);
+    if (Job == m_ComparisonJobs.end())
+    {
+        OnPanelCompileFinished(PanelID, uiKey);
+        return;
+    }
+    // Ended without a result (a job delivers one unless it was cancelled, and cancelled ones
+    // have left the registry already): the model is no longer on its way.
+    const SComparisonJob Ended = Job->second;
+    m_ComparisonJobs.erase(Job);
+    const auto Entry = m_Comparisons.find(Ended.PanelID);
+    if (Entry == m_Comparisons.end())
+        return;
+    SComparisonModel& Model = Entry->second.Models[size_t(Ended.iModel)];
+    if (Model.bRunning && Model.uiKey == uiKey)
+    {
+        Model.bRunning = false;
+        AnnounceComparison(Ended.PanelID);
+    }
 }
 
 void CShaderEditController::OnCancelCompile(const CORVTHash& PanelID)
@@ -299,10 +361,13 @@ void CShaderEditController::OnCancelCompile(const CORVTHash& PanelID)
     const auto Panel = m_Jobs.find(PanelID);
     if (Panel != m_Jobs.end())
     {
-        for (const unsigned int uiKey : Panel->second)
-            m_pWorker->Cancel(uiKey);
+        for (const auto& Job : Panel->second)
+            m_pWorker->Cancel(Job.first);
         m_Jobs.erase(Panel);
     }
+    // The text the models compile is gone too.
+    if (CancelComparison(PanelID))
+        AnnounceComparison(PanelID);
     emit CompileCancelled(PanelID);
     emit EndCompiling();
 }
@@ -317,6 +382,7 @@ void CShaderEditController::OnPanelChanged(const CORVTHash& PanelID)
 
 void CShaderEditController::ShowCurrentPanel()
 {
+    emit CurrentComparisonChanged(m_bHasCurrentPanel ? ComparisonRecord(m_CurrentPanel) : SModelComparison());
     const auto Found = m_bHasCurrentPanel ? m_LastResults.find(m_CurrentPanel) : m_LastResults.end();
     if (Found == m_LastResults.end())
     {
@@ -340,6 +406,7 @@ void CShaderEditController::OnEditorStateChanged(int iState)
     {
         m_bHasCurrentPanel = false;
         emit ClearCompileOutput();
+        emit CurrentComparisonChanged(SModelComparison());
     }
 }
 
@@ -348,7 +415,16 @@ void CShaderEditController::OnPanelTypeChanged(const CORVTHash& PanelID, EShader
     m_PanelTypes[PanelID] = eType;
     // A type that does not compile in the background has nothing on show that is still its own.
     if (!IsBackgroundCompileType(eType) || !m_Compiler.bAutoCompile)
+    {
         m_LastResults.erase(PanelID);
+        m_LastSources.erase(PanelID);
+        if (m_Comparisons.find(PanelID) != m_Comparisons.end())
+        {
+            CancelComparison(PanelID);
+            m_Comparisons.erase(PanelID);
+            AnnounceComparison(PanelID);
+        }
+    }
     if (m_bHasCurrentPanel && PanelID == m_CurrentPanel && m_LastResults.find(PanelID) == m_LastResults.end())
         ShowCurrentPanel();
 }
@@ -371,10 +447,13 @@ void CShaderEditController::OnPanelClosed(const CORVTHash& PanelID)
     const auto Panel = m_Jobs.find(PanelID);
     if (Panel != m_Jobs.end())
     {
-        for (const unsigned int uiKey : Panel->second)
-            m_pWorker->Cancel(uiKey);
+        for (const auto& Job : Panel->second)
+            m_pWorker->Cancel(Job.first);
         m_Jobs.erase(Panel);
     }
+    CancelComparison(PanelID);
+    m_Comparisons.erase(PanelID);
+    m_LastSources.erase(PanelID);
     m_LastResults.erase(PanelID);
     m_PanelTypes.erase(PanelID);
     m_PanelEncodings.erase(PanelID);
@@ -382,4 +461,197 @@ void CShaderEditController::OnPanelClosed(const CORVTHash& PanelID)
     emit PanelClosed(PanelID);
     if (m_bHasCurrentPanel && PanelID == m_CurrentPanel)
         m_bHasCurrentPanel = false;
+}
+
+bool CShaderEditController::IsComparableType(EShaderDocType eType)
+{
+    // The types the catalogue compilers read, as the background compile gives them to them.
+    return IsBackgroundCompileType(eType);
+}
+
+const CShaderEditController::SModelCompiler& CShaderEditController::ModelCompiler(int iModel, bool bProbeAgain)
+{
+    SModelCompiler& Compiler = m_ModelCompilers[size_t(iModel)];
+    // One bounded probe per model and process: a comparison asks again only for one not found.
+    if (Compiler.bProbed && !(bProbeAgain && !Compiler.bFound))
+        return Compiler;
+    Compiler = SModelCompiler();
+    Compiler.bProbed = true;
+    QString CoreRevision, Version;
+    CORVTArray<QString> Options;
+    if (ProbeCompiler(QString::fromUtf8(GetDefaultCompilerPath(iModel).c_str()), CoreRevision, Version, Options))
+    {
+        Compiler.bFound = true;
+        Compiler.uiFlags = SupportedCompileFlags(Options);
+        Compiler.bOffersIncludes = OffersIncludeOption(Options);
+    }
+    else
+        qCDebug(lcCompileController) << "no compiler for the comparison of model" << iModel;
+    return Compiler;
+}
+
+CORVTHash CShaderEditController::ComparisonFileID(const CORVTHash& PanelID, int iModel) const
+{
+    // Files of the private folder are named after this. A model's compiles run one after the
+    // other on its lane, so one name per panel and model is enough; it must only differ from
+    // every panel's own name and from the names of the other models' compiles.
+    const uint32_t aSeed[3] = {uint32_t(PanelID), uint32_t(iModel), 0x636d7021u};
+    uint32_t uiID = CORVTHash::MakeHash(aSeed, sizeof(uint32_t), 3);
+    const auto Taken = [this](uint32_t uiCandidate) {
+        const CORVTHash Candidate(uiCandidate);
+        if (m_Jobs.count(Candidate) || m_PanelTypes.count(Candidate) || m_LastResults.count(Candidate) ||
+            m_PanelPaths.count(Candidate) || m_PanelEncodings.count(Candidate) || m_Comparisons.count(Candidate))
+            return true;
+        for (const auto& Job : m_ComparisonJobs)
+            if (Job.second.FileID == Candidate)
+                return true;
+        return false;
+    };
+    while (Taken(uiID))
+        ++uiID;
+    return CORVTHash(uiID);
+}
+
+void CShaderEditController::StartComparison(const CORVTHash& PanelID, bool bAll)
+{
+    const auto Last = m_LastSources.find(PanelID);
+    if (Last == m_LastSources.end() || !IsComparableType(Last->second.eType))
+    {
+        AnnounceComparison(PanelID);
+        return;
+    }
+    const SSource& Source = Last->second;
+    SComparison& Entry = m_Comparisons[PanelID];
+    if (Entry.eType != Source.eType || Entry.Text != Source.Text)
+    {
+        // Another text: what runs for the old one is of no use, what it gave stays on show
+        // (marked as of an earlier text) until the new figures arrive.
+        CancelComparison(PanelID);
+        Entry.Text = Source.Text;
+        Entry.eType = Source.eType;
+        for (SComparisonModel& Model : Entry.Models)
+            Model.bOfText = false;
+    }
+
+    bool bStarted = false;
+    for (int iModel = 0; iModel < kCompilerCatalogueSize; ++iModel)
+    {
+        SComparisonModel& Model = Entry.Models[size_t(iModel)];
+        if (Model.bRunning || (Model.bOfText && !bAll))
+            continue;
+        const SModelCompiler& Compiler = ModelCompiler(iModel, bAll);
+        Model.bNotFound = !Compiler.bFound;
+        if (!Compiler.bFound)
+            continue;
+
+        SCompileRequest Request;
+        Request.PanelID = PanelID;
+        Request.uiKey = m_uiNextCompileKey++;
+        Request.Contents = Source.Text;
+        const auto Encoding = m_PanelEncodings.find(PanelID);
+        Request.eEncoding = Encoding != m_PanelEncodings.end() ? Encoding->second : eShaderTextUtf8;
+        Request.eType = Source.eType;
+        // The figures the table shows come with the performance simulation; no per-line counts
+        // and no disassembly are written for it.
+        Request.uiFlags = Compiler.uiFlags & eCompileFlagPerfSim;
+        Request.CompilerPath = GetDefaultCompilerPath(iModel);
+        Request.CustomCompilerPath = m_Compiler.GLSLESPath;
+        Request.TempDirectory = m_Compiler.TempDirectory;
+        Request.iTimeLimitMs = CompileTimeLimitMs(m_Compiler);
+        Request.iMemoryLimitMiB = CompileMemoryLimitMiB(m_Compiler);
+        Request.DocumentPath = Source.DocumentPath;
+        Request.IncludeFolders = IncludeSearchFolders(Source.DocumentPath);
+        Request.bPassIncludeFolders = Compiler.bOffersIncludes;
+        Request.bOwnFiles = true;
+        Request.FileID = ComparisonFileID(PanelID, iModel);
+        m_ComparisonJobs[Request.uiKey] = SComparisonJob{PanelID, iModel, Request.FileID};
+        Model.bRunning = true;
+        Model.uiKey = Request.uiKey;
+        m_pWorker->Submit(eLaneComparison + iModel, Request);
+        bStarted = true;
+    }
+    if (bStarted)
+        emit ComparisonStarted(PanelID);
+    AnnounceComparison(PanelID);
+}
+
+bool CShaderEditController::CancelComparison(const CORVTHash& PanelID)
+{
+    const auto Entry = m_Comparisons.find(PanelID);
+    if (Entry == m_Comparisons.end())
+        return false;
+    bool bCancelled = false;
+    for (SComparisonModel& Model : Entry->second.Models)
+    {
+        if (!Model.bRunning)
+            continue;
+        m_pWorker->Cancel(Model.uiKey);
+        m_ComparisonJobs.erase(Model.uiKey);
+        Model.bRunning = false;
+        bCancelled = true;
+    }
+    return bCancelled;
+}
+
+void CShaderEditController::OnComparisonCompiled(unsigned int uiKey, const SCompileResult& Result)
+{
+    const auto Job = m_ComparisonJobs.find(uiKey);
+    const SComparisonJob Delivered = Job->second;
+    m_ComparisonJobs.erase(Job);
+    const auto Entry = m_Comparisons.find(Delivered.PanelID);
+    if (Entry == m_Comparisons.end())
+        return;
+    SComparisonModel& Model = Entry->second.Models[size_t(Delivered.iModel)];
+    if (!Model.bRunning || Model.uiKey != uiKey)
+        return;
+    Model.Result = Result;
+    Model.bHasResult = true;
+    Model.bOfText = true;
+    Model.bRunning = false;
+    emit ComparisonDelivered(Delivered.PanelID, Delivered.iModel, Model.Result);
+    AnnounceComparison(Delivered.PanelID);
+}
+
+SModelComparison CShaderEditController::ComparisonRecord(const CORVTHash& PanelID) const
+{
+    SModelComparison Record;
+    const auto Last = m_LastSources.find(PanelID);
+    const bool bHasSource = Last != m_LastSources.end();
+    Record.bComparable = bHasSource && IsComparableType(Last->second.eType);
+    const auto Entry = m_Comparisons.find(PanelID);
+    if (Entry == m_Comparisons.end())
+        return Record;
+    const SComparison& Comparison = Entry->second;
+    const bool bOfLastText =
+        bHasSource && Comparison.eType == Last->second.eType && Comparison.Text == Last->second.Text;
+    for (size_t i = 0; i < Comparison.Models.size(); ++i)
+    {
+        const SComparisonModel& Model = Comparison.Models[i];
+        SModelComparison::SModel& Shown = Record.Models[i];
+        Shown.Result = Model.Result;
+        Shown.bHasResult = Model.bHasResult;
+        Shown.bCurrent = Model.bHasResult && Model.bOfText && bOfLastText;
+        Shown.bRunning = Model.bRunning;
+        Shown.bNotFound = Model.bNotFound;
+    }
+    return Record;
+}
+
+void CShaderEditController::AnnounceComparison(const CORVTHash& PanelID)
+{
+    const SModelComparison Record = ComparisonRecord(PanelID);
+    emit ComparisonChanged(PanelID, Record);
+    if (m_bHasCurrentPanel && PanelID == m_CurrentPanel)
+        emit CurrentComparisonChanged(Record);
+}
+
+void CShaderEditController::OnCompareModels(const CORVTHash& PanelID)
+{
+    StartComparison(PanelID, true);
+}
+
+void CShaderEditController::OnCompareCurrentPanel()
+{
+    if (m_bHasCurrentPanel)
+        OnCompareModels(m_CurrentPanel);
 }

@@ -16,6 +16,16 @@
 //
 // Background compiles run on one lane of the worker, compiles from the compile dialog on another
 // with a time limit, so a dialog compile can never hold up the background compiles of other tabs.
+//
+// The model comparison compiles the text of a panel's last result once more for every GPU model
+// of the compiler catalogue, each model on a lane of its own, so the four run side by side and
+// never hold up a background compile. It starts only once the panel's own result has arrived:
+// after each background result while "Compiler/CompareModels" is on, otherwise when asked for
+// (OnCompareModels). The panel's next edit (CancelCompile) and closing it cancel it; a result that
+// arrives for a text that was compared already starts nothing, so neither a change of the
+// selected model nor a recompile of the same text starts comparison compiles. Every panel keeps
+// its comparison (ComparisonChanged, ComparisonDelivered) until it is closed; the Profile dock is
+// fed the current panel's (CurrentComparisonChanged).
 // The GUI thread never waits for a compiler except for the bounded probe of a newly selected
 // compiler. At destruction every job is cancelled and every lane is waited for, so no thread keeps
 // running and no compiler process is left behind.
@@ -24,10 +34,12 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <map>
 #include <set>
 
 #include "compile/compileresult.h"
+#include "compile/compilercatalogue.h"
 #include "compile/compilertext.h"
 #include "core/orvtarray.h"
 #include "core/orvthash.h"
@@ -38,6 +50,52 @@
 
 class CCompileWorker;
 class CORVPreferences;
+
+// A document compiled for every GPU model of the compiler catalogue, indexed as the catalogue.
+struct SModelComparison
+{
+    struct SModel
+    {
+        SCompileResult Result; // the model's last comparison result, when bHasResult
+        bool bHasResult = false;
+        bool bCurrent = false;  // Result was compiled from the text of the panel's last result
+        bool bRunning = false;  // a compile for the model is on its way
+        bool bNotFound = false; // the model's compiler is missing or did not answer its probe
+    };
+    std::array<SModel, kCompilerCatalogueSize> Models;
+    // The panel's last result is of a text the models compile, so a comparison can be asked for.
+    bool bComparable = false;
+
+    bool IsRunning() const
+    {
+        for (const SModel& Model : Models)
+            if (Model.bRunning)
+                return true;
+        return false;
+    }
+    bool HasResults() const
+    {
+        for (const SModel& Model : Models)
+            if (Model.bHasResult)
+                return true;
+        return false;
+    }
+    // Every model whose compiler was found has a result of the last result's text.
+    bool IsCurrent() const
+    {
+        bool bAny = false;
+        for (const SModel& Model : Models)
+        {
+            if (Model.bNotFound)
+                continue;
+            if (!Model.bCurrent)
+                return false;
+            bAny = true;
+        }
+        return bAny;
+    }
+};
+Q_DECLARE_METATYPE(SModelComparison)
 
 class CShaderEditController : public QObject
 {
@@ -81,8 +139,13 @@ public:
     bool GetLastResult(const CORVTHash& PanelID, SCompileResult& Result) const;
     // Requests registered and not yet finished or cancelled.
     int GetRegisteredJobCount() const;
-    // Panels something is kept for (a result, a registered request, a type or an encoding).
+    // Panels something is kept for (a result, a registered request, a type, an encoding or a
+    // comparison).
     int GetKeptPanelCount() const;
+    // The model comparison kept for a panel, as the dock would show it; false when there is none.
+    bool GetComparison(const CORVTHash& PanelID, SModelComparison& Comparison) const;
+    // Comparison compiles given to the worker and not yet ended or cancelled.
+    int GetComparisonJobCount() const;
     // The line the Output dock shows for a panel that has no result yet.
     QString NoResultText(EShaderDocType eType) const;
     CCompileWorker* GetWorker() const { return m_pWorker; }
@@ -92,7 +155,9 @@ public:
     {
         eLaneBackground = 0,
         eLaneDialog = 1,
-        eLaneCount = 2,
+        // One per catalogue model: eLaneComparison + the model's index.
+        eLaneComparison = 2,
+        eLaneCount = eLaneComparison + kCompilerCatalogueSize,
     };
 
 signals:
@@ -112,6 +177,14 @@ signals:
     void ResultDelivered(const CORVTHash& PanelID, const SCompileResult& Result);
     void PanelClosed(const CORVTHash& PanelID);
     void CurrentPanelChanged(const CORVTHash& PanelID);
+    // The model comparison of a panel: compiles for some models started, one model's result, and
+    // the whole record after every change (started, delivered, cancelled, out of date).
+    void ComparisonStarted(const CORVTHash& PanelID);
+    void ComparisonDelivered(const CORVTHash& PanelID, int iModel, const SCompileResult& Result);
+    void ComparisonChanged(const CORVTHash& PanelID, const SModelComparison& Comparison);
+    // The current panel's comparison, after every change of it and when another panel becomes
+    // current (an empty record when it has none or no panel is left).
+    void CurrentComparisonChanged(const SModelComparison& Comparison);
 
 public slots:
     void SetCompilerSettings(Settings::SCompiler settings, unsigned int uiSettingMask);
@@ -136,19 +209,79 @@ public slots:
     void OnPanelPathChanged(const CORVTHash& PanelID, const QString& Path);
     // Cancels the panel's requests and drops everything kept for it.
     void OnPanelClosed(const CORVTHash& PanelID);
+    // Compiles the text of the panel's last result for every model again (the dock's "Compare
+    // Models"); models already compiling that text go on. Nothing when the panel has no result
+    // of a type the models compile.
+    void OnCompareModels(const CORVTHash& PanelID);
+    void OnCompareCurrentPanel();
 
 private:
+    // What a request compiles, kept until its result arrives and then as the panel's last source.
+    struct SSource
+    {
+        QString Text;
+        EShaderDocType eType = eDocPlainText;
+        QString DocumentPath;
+        bool bBackground = false; // asked for by a panel after an edit, not by the compile dialog
+    };
+    struct SComparisonModel
+    {
+        SCompileResult Result;
+        bool bHasResult = false;
+        bool bOfText = false; // Result was compiled from the entry's Text
+        bool bRunning = false;
+        bool bNotFound = false;
+        unsigned int uiKey = 0; // of the running compile
+    };
+    struct SComparison
+    {
+        QString Text; // the text the models compile or compiled last
+        EShaderDocType eType = eDocPlainText;
+        std::array<SComparisonModel, kCompilerCatalogueSize> Models;
+    };
+    struct SComparisonJob
+    {
+        CORVTHash PanelID;
+        int iModel;
+        CORVTHash FileID;
+    };
+    // What a catalogue compiler offers, probed once when a comparison first needs it.
+    struct SModelCompiler
+    {
+        bool bProbed = false;
+        bool bFound = false;
+        unsigned int uiFlags = 0;
+        bool bOffersIncludes = false;
+    };
+
     void RefreshCompilerFlags();
     void StartJob(ELane eLane, const CORVTHash& PanelID, const QString& Contents, EShaderDocType eType,
-                  unsigned int uiFlags, const CORVTString& CommandLine, const QString& DocumentPath);
+                  unsigned int uiFlags, const CORVTString& CommandLine, const QString& DocumentPath, bool bBackground);
+    static bool IsComparableType(EShaderDocType eType);
+    // Starts the compiles of the panel's last source for the models that lack a result of it
+    // (bAll: for every model not compiling it already).
+    void StartComparison(const CORVTHash& PanelID, bool bAll);
+    // Cancels the panel's comparison compiles; true when any was on its way.
+    bool CancelComparison(const CORVTHash& PanelID);
+    void OnComparisonCompiled(unsigned int uiKey, const SCompileResult& Result);
+    const SModelCompiler& ModelCompiler(int iModel, bool bProbeAgain);
+    CORVTHash ComparisonFileID(const CORVTHash& PanelID, int iModel) const;
+    SModelComparison ComparisonRecord(const CORVTHash& PanelID) const;
+    // Emits the panel's comparison record, also as the current one when the panel is current.
+    void AnnounceComparison(const CORVTHash& PanelID);
     void OnWorkerFinished(const CORVTHash& PanelID, unsigned int uiKey, bool bCancelled);
     void ShowCurrentPanel();
     bool IsRegistered(const CORVTHash& PanelID, unsigned int uiKey) const;
 
     CDocTypeCatalogue m_DocTypes;
     std::map<CORVTHash, SCompileResult> m_LastResults;
-    // The requests of every panel, registered until they end or are cancelled.
-    std::map<CORVTHash, std::set<unsigned int>> m_Jobs;
+    // The requests of every panel with what they compile, registered until they end or are cancelled.
+    std::map<CORVTHash, std::map<unsigned int, SSource>> m_Jobs;
+    // What each panel's last result was compiled from.
+    std::map<CORVTHash, SSource> m_LastSources;
+    std::map<CORVTHash, SComparison> m_Comparisons;
+    std::map<unsigned int, SComparisonJob> m_ComparisonJobs;
+    std::array<SModelCompiler, kCompilerCatalogueSize> m_ModelCompilers;
     std::map<CORVTHash, EShaderDocType> m_PanelTypes;
     std::map<CORVTHash, EShaderTextEncoding> m_PanelEncodings;
     std::map<CORVTHash, QString> m_PanelPaths;
