@@ -237,6 +237,14 @@ void ORVShaderEditorWindow::ConnectResultViews(CShaderEditLogOutput* pLog, CShad
     connect(pController, &CShaderEditController::CompileProfileChanged, pASM, &CShaderEditASMOutput::OnCompileResults);
     connect(pController, &CShaderEditController::CompileProfileChanged, pProfile,
             &CShaderEditProfileOutput::OnCompileResults);
+    // The model comparison of the current document, its selected model marked.
+    pProfile->OnSelectedModelChanged(pController->GetCompilerSettings().CompilerSelection);
+    connect(pController, &CShaderEditController::CompilerSettingsChanged, pProfile,
+            &CShaderEditProfileOutput::OnCompilerSettingsChanged);
+    connect(pController, &CShaderEditController::CurrentComparisonChanged, pProfile,
+            &CShaderEditProfileOutput::OnComparisonChanged);
+    connect(pProfile, &CShaderEditProfileOutput::CompareModelsRequested, pController,
+            &CShaderEditController::OnCompareCurrentPanel);
 
     // The disassembly is shown in the editor font.
     CShaderHighlightController* pColours = CShaderHighlightController::Get();

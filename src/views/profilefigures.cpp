@@ -146,3 +146,34 @@ QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader, 
     }
     return Figures;
 }
+
+const QString& ComparisonFigureCaption(EComparisonFigure eFigure)
+{
+    static const std::array<QString, eComparisonFigureCount> Captions = {
+        QStringLiteral("Average Cycles"),      QStringLiteral("Worst-Case Cycles"),
+        QStringLiteral("Temporary Registers"), QStringLiteral("Primary Attributes"),
+        QStringLiteral("Texture Reads"),
+    };
+    static const QString None;
+    return eFigure >= 0 && eFigure < eComparisonFigureCount ? Captions[size_t(eFigure)] : None;
+}
+
+const SCompileResult::SProfile* ComparisonProfile(const SCompileResult& ModelResult, const CORVTString& Name,
+                                                  int iShader)
+{
+    for (uint32_t i = 0; i < ModelResult.Profiles.GetSize(); ++i)
+        if (ModelResult.Profiles[i].Name == Name)
+            return &ModelResult.Profiles[i];
+    if (iShader >= 0 && uint32_t(iShader) < ModelResult.Profiles.GetSize())
+        return &ModelResult.Profiles[uint32_t(iShader)];
+    return nullptr;
+}
+
+QList<QString> ComparisonFigureValues(const SCompileResult::SProfile* pProfile)
+{
+    if (!pProfile)
+        return QList<QString>(eComparisonFigureCount, ProfileFigureNotReported());
+    const float fWorst = pProfile->EmulatedCyclesWorst > 0 ? pProfile->EmulatedCyclesWorst : pProfile->EmulatedCycles;
+    return {Cycles(pProfile->EmulatedCycles), Cycles(fWorst), Count(pProfile->TemporaryRegisters),
+            Count(pProfile->PrimaryAttributes), Count(pProfile->NonDependentTextureReads)};
+}

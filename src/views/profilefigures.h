@@ -53,3 +53,26 @@ QList<SProfileFigure> ProfileFigures(const SCompileResult& Result, int iShader, 
 // same index when both results hold as many shaders; null when there is none.
 const SCompileResult::SProfile* ReferenceProfile(const SCompileResult& Result, int iShader,
                                                  const SCompileResult* pReference);
+
+// The rows of the Profile dock's GPU model comparison, one column per catalogue model.
+enum EComparisonFigure
+{
+    eComparisonAverageCycles,      // "Average Cycles"
+    eComparisonWorstCycles,        // "Worst-Case Cycles"
+    eComparisonTemporaryRegisters, // "Temporary Registers"
+    eComparisonPrimaryAttributes,  // "Primary Attributes"
+    eComparisonTextureReads,       // "Texture Reads"
+    eComparisonFigureCount
+};
+
+const QString& ComparisonFigureCaption(EComparisonFigure eFigure);
+
+// The record of a model's result that stands for the shader Name (at iShader of the shown result):
+// the one of the same name, else the one at iShader; null when there is none.
+const SCompileResult::SProfile* ComparisonProfile(const SCompileResult& ModelResult, const CORVTString& Name,
+                                                  int iShader);
+
+// The value texts of one model's shader in row order, "-" for what it did not report (every
+// figure without a shader). A shader without branches has one cycle count, which is its worst
+// case as well.
+QList<QString> ComparisonFigureValues(const SCompileResult::SProfile* pProfile);

@@ -106,6 +106,7 @@ void CCompilerPreferencesWidget::LoadSettings()
     emit ShouldFormatOutputChanged(m_Settings.bShouldFormat);
     m_pUi->TimeLimitSpinBox->setValue(m_Settings.TimeLimitSeconds);
     m_pUi->MemoryLimitSpinBox->setValue(m_Settings.MemoryLimitMiB);
+    m_pUi->CompareModelsCheckbox->setChecked(m_Settings.bCompareModels);
     m_pUi->IncludeFoldersList->clear();
     for (const QString& Folder : m_Settings.IncludeFolders)
         AddIncludeFolder(Folder);
@@ -203,6 +204,7 @@ void CCompilerPreferencesWidget::OnSave()
     m_Settings.TimeLimitSeconds = m_pUi->TimeLimitSpinBox->value();
     m_Settings.MemoryLimitMiB = m_pUi->MemoryLimitSpinBox->value();
     m_Settings.IncludeFolders = GetIncludeFolders();
+    m_Settings.bCompareModels = m_pUi->CompareModelsCheckbox->isChecked();
     CShaderEditController::GetInstance()->SetCompilerSettings(m_Settings, Settings::eCompilerAll);
 }
 

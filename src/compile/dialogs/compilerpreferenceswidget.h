@@ -6,6 +6,8 @@
 // while the selected compiler answers the probe. The page also holds the colours of the compile log
 // and their switch, the time and memory limits of every compile, and the ordered list of folders
 // searched for included files (after the document's own folder). Nothing is stored before OnSave.
+// "CompareModelsCheckbox" says whether every GPU model is compiled for the Profile dock's
+// comparison after each background compile (Compiler/CompareModels).
 
 #include <QColor>
 #include <QString>
