@@ -32,12 +32,12 @@ display=:$(( 200 + RANDOM % 500 ))
 Xvfb "$display" -screen 0 1100x900x24 >/dev/null 2>&1 &
 sleep 1
 
-mkdir -p "$work/runtime" "$work/state" && chmod 700 "$work/runtime"
+mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 
 shoot() { # shoot <shader> <png> [xdotool steps run before the picture: "key ..." or "type TEXT"]
     cp "docs/screenshots/$1" "$work/$1"
     DISPLAY=$display HOME=$work XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime \
-        XDG_STATE_HOME=$work/state TMPDIR=$work "$bin/ORVShaderEditor" "$work/$1" >/dev/null 2>&1 &
+        XDG_STATE_HOME=$work/state-$2 TMPDIR=$work "$bin/ORVShaderEditor" "$work/$1" >/dev/null 2>&1 &
     local pid=$!
     sleep 5
     local step
@@ -63,4 +63,6 @@ shoot clean.fsh editor-linked.png "key ctrl+Home" "key --repeat 11 Down" "key En
 # A second noise read typed into line 13: the gutter and the Profile dock show what the edit cost.
 shoot clean.fsh editor-deltas.png "key ctrl+Home" "key --repeat 12 Down" "key End" "key BackSpace BackSpace" \
     "type ) + texture2D(uNoise, warp * 2.0).g;"
+# Every GPU model side by side: Compare Models in the Profile dock.
+shoot clean.fsh editor-models.png "mousemove 887 752" "click 1" "sleep 3"
 echo "screenshots written to $out"
