@@ -114,6 +114,37 @@ private slots:
         QCOMPARE(Result.WarningCount(), 1);
     }
 
+    // The two disassembly forms: the operation listing (line, cycles, operation) and the kernels'
+    // IR, which names the line after an instruction; both give each instruction its source line.
+    void disassemblyLines()
+    {
+        QList<SCompileInstruction> Instructions;
+        QList<SCompileFunctionCost> Functions;
+        ParseDisassemblyText(QStringLiteral("; kernel\ndefine spir_kernel void @k() {\n"
+                                            "  %3 = tail call i32 @id(i32 0), !dbg !16  ; line 3\n"
+                                            "  store float %6, float* %4, !dbg !23  ; line 4\n  ret void\n}\n"),
+                             0, SCompileSourceFile(), Instructions, Functions);
+        QCOMPARE(Instructions.size(), 2);
+        QCOMPARE(Instructions[0].iDisassemblyLine, 3);
+        QCOMPARE(Instructions[0].iSourceLine, 3);
+        QCOMPARE(Instructions[1].iSourceLine, 4);
+        QVERIFY(!Instructions[1].bLeadingLine);
+
+        ParseDisassemblyText(
+            QStringLiteral("line cycles operation\nfunction main:\n   7     -  t1 = call f t0    ; call, 40 "
+                           "cycles\n   8     4  t2 = mul t1, k    ; arithmetic\n"),
+            10, SCompileSourceFile(), Instructions, Functions);
+        // A call line is an instruction of its line without cycles of its own ("-").
+        QCOMPARE(Instructions.size(), 2);
+        QCOMPARE(Instructions[0].iSourceLine, 17);
+        QCOMPARE(Instructions[0].iCycles, -1);
+        QCOMPARE(Instructions[1].iSourceLine, 18);
+        QCOMPARE(Instructions[1].iCycles, 4);
+        QVERIFY(Instructions[1].bLeadingLine);
+        QCOMPARE(Functions.size(), 1);
+        QCOMPARE(Functions[0].iCycles, 4);
+    }
+
     // Compiler bytes: valid UTF-8 is decoded as UTF-8, every other byte stands for its Latin-1 character.
     void decodesCompilerText_data()
     {
