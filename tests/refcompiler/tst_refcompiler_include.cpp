@@ -261,6 +261,28 @@ private slots:
         QVERIFY(!run.hasProf);
     }
 
+    // An error inside an included file stops the compile as it stops a single file: no syntax
+    // error is made up for the including file's next declaration.
+    void errorInAnIncludedFileStopsAsInOneFile()
+    {
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).canonicalPath();
+        const QByteArray library = "float good() { return 1.0; }\n\nfloat bad() { return missing; }\n";
+        const QByteArray after = "float later() { return 2.0; }\nvoid main() { gl_FragColor = vec4(good()); }\n";
+        WriteTree(folder, {{"main.frag", "precision mediump float;\n#include \"bad.glsl\"\n" + after},
+                           {"flat.frag", "precision mediump float;\n" + library + after},
+                           {"bad.glsl", library}});
+        const RefCompilerRun included =
+            RunRefCompiler(RefCompilerPath(), {folder + "/main.frag", Base(), "-f"}, Base());
+        const RefCompilerRun flat = RunRefCompiler(RefCompilerPath(), {folder + "/flat.frag", Base(), "-f"}, Base());
+        QString expected = flat.output;
+        expected.replace(QStringLiteral("ERROR: 0:4:"), QStringLiteral("ERROR: bad.glsl:3:"));
+        QVERIFY2(flat.output.contains(QStringLiteral("ERROR: 0:4: '' : compilation terminated")),
+                 qPrintable(flat.output));
+        QVERIFY2(included.output.startsWith(expected.trimmed()), qPrintable(included.output));
+        QVERIFY(!included.output.contains(QStringLiteral("syntax error")));
+    }
+
     void badIncludeOption()
     {
         const RefCompilerRun run =

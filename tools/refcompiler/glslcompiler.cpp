@@ -1401,6 +1401,58 @@ bool LinkShader(TProgram& program, TShader& shader, EShLanguage language, EShMes
     return linked && calls.find("ERROR: ") == std::string::npos;
 }
 
+// glslang stops at its first error by ending the input it is reading. Inside an included file that
+// is the included file's input alone: the including file then goes on from the middle of the
+// declaration the error cut short, and the parser reports a syntax error there that the user's
+// text does not have. Read as one file, the same text stops with "compilation terminated" at the
+// first error; that line takes the place of the one syntax error that follows an included file's
+// first error, so both forms of a source report the same.
+std::string StopAtFirstIncludedError(const std::string& log)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < log.size();)
+    {
+        size_t end = log.find('\n', start);
+        end = end == std::string::npos ? log.size() : end + 1;
+        lines.push_back(log.substr(start, end - start));
+        start = end;
+    }
+    // e.g. "ERROR: math/const.glsl:12: 'x' : undeclared identifier": a located error whose place
+    // is a file name, not the main file's "0:12".
+    auto place = [](const std::string& line) -> std::string {
+        if (line.compare(0, 7, "ERROR: ") != 0)
+            return std::string();
+        const size_t colon = line.find(": ", 7);
+        if (colon == std::string::npos)
+            return std::string();
+        const std::string where = line.substr(7, colon - 7);
+        const size_t lineColon = where.rfind(':');
+        if (lineColon == std::string::npos || lineColon + 1 >= where.size() ||
+            where.find_first_not_of("0123456789", lineColon + 1) != std::string::npos)
+            return std::string();
+        return where;
+    };
+    auto isMainFile = [](const std::string& where) {
+        return !where.empty() && where.find_first_not_of("0123456789:") == std::string::npos;
+    };
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        const std::string where = place(lines[i]);
+        if (where.empty())
+            continue;
+        if (isMainFile(where))
+            return log; // the first error is the main file's: glslang stopped where it should
+        const std::string& next = lines[i + 1];
+        if (isMainFile(place(next)) && next.find("syntax error") != std::string::npos)
+            lines[i + 1] = "ERROR: " + where + ": '' : compilation terminated \n";
+        break;
+    }
+    std::string out;
+    for (const std::string& line : lines)
+        out += line;
+    return out;
+}
+
 // Drops "WARNING:" lines, for -nowarn; glslang keeps the ones the language requires.
 std::string WithoutWarnings(const std::string& log)
 {
@@ -1536,7 +1588,7 @@ void CompileGlsl(const CompileRequest& request, CompileOutcome& outcome)
         GlslIncluder includer(request.inputPath, request.includeFolders);
         // Without #version a source is GLSL ES 100, as GLSL ES itself defines.
         const bool parsed = shader.parse(GetDefaultResources(), 100, EEsProfile, false, false, messages, includer);
-        std::string log = shader.getInfoLog();
+        std::string log = StopAtFirstIncludedError(shader.getInfoLog());
         TProgram program;
         bool linked = false;
         if (parsed)
