@@ -34,15 +34,10 @@
 #include "compile/compilercatalogue.h"
 #include "compile/compileworker.h"
 #include "compile/shadereditcontroller.h"
+#include "benchsupport.h"
 
 namespace
 {
-double Median(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    return Values.empty() ? 0.0 : Values[Values.size() / 2];
-}
-
 // A forward-lit surface as a game would ship it: a normal map, four point lights in a loop, a
 // shadow map read with a small filter, specular with a branch, fog and a tone curve.
 const char* const kLightingShader = R"(precision mediump float;
@@ -248,11 +243,7 @@ int main(int argc, char** argv)
 {
     // Never the user's own settings or temporary files.
     QTemporaryDir Work;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Work.filePath(QStringLiteral("config"))));
-    const QString Runtime = Work.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(Runtime);
-    QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
+    UseBenchHome(Work);
     QCoreApplication App(argc, argv);
     const int iEdits = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
     const QString TempDir = Work.filePath(QStringLiteral("temp"));

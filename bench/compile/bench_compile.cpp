@@ -38,6 +38,7 @@
 #include "compile/compiler.h"
 #include "compile/compilercatalogue.h"
 #include "compile/shadereditcontroller.h"
+#include "benchsupport.h"
 #include "editor/shadereditpanel.h"
 #include "highlight/shaderhighlighter.h"
 
@@ -48,12 +49,6 @@ extern char** environ;
 
 namespace
 {
-double Median(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    return Values.empty() ? 0.0 : Values[Values.size() / 2];
-}
-
 // Runs a program with its output in a pipe, reads it to the end and waits for it: the least any
 // caller has to do.
 void RunDirect(const std::vector<QByteArray>& Arguments, std::vector<char>* pSink = nullptr)
@@ -133,8 +128,8 @@ int BackgroundCompileShare(int iIterations, const QString& TempDir)
             QObject::connect(&Controller, &CShaderEditController::CompileCycleCountChanged, &Loop, &QEventLoop::quit);
         QElapsedTimer Timer;
         // The typing pause is the editor's choice, not its cost: the clock starts with the request.
-        const QMetaObject::Connection Started = QObject::connect(
-            &Controller, &CShaderEditController::CompileStarted, &Loop, [&Timer] { Timer.start(); });
+        const QMetaObject::Connection Started =
+            QObject::connect(&Controller, &CShaderEditController::CompileStarted, &Loop, [&Timer] { Timer.start(); });
         Timer.start();
         // One keystroke: a blank typed at the end of the last line, or taken away again.
         QTextCursor Cursor(Panel.document());
@@ -370,11 +365,7 @@ int main(int argc, char** argv)
 {
     // Never the user's own settings or temporary files.
     QTemporaryDir Work;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Work.filePath(QStringLiteral("config"))));
-    const QString Runtime = Work.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(Runtime);
-    QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
+    UseBenchHome(Work);
     qunsetenv("ORV_SCRIPTED_LOG");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

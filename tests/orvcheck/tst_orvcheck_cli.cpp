@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include "orvcheckrun.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,12 +26,7 @@
 
 namespace
 {
-struct SRun
-{
-    int iExit = -1;
-    QString Out;
-    QString Err;
-};
+using SRun = SOrvcheckRun;
 
 QString BinDir()
 {
@@ -78,21 +75,7 @@ QProcessEnvironment CheckEnvironment()
 
 SRun RunCheck(const QStringList& Arguments, const QProcessEnvironment& Env = CheckEnvironment())
 {
-    QProcess Process;
-    Process.setProcessEnvironment(Env);
-    Process.setWorkingDirectory(FixtureDir());
-    Process.start(QDir(BinDir()).filePath(QStringLiteral("orvcheck")), Arguments);
-    SRun Run;
-    if (!Process.waitForStarted(10000) || !Process.waitForFinished(120000))
-    {
-        Process.kill();
-        Process.waitForFinished();
-        return Run;
-    }
-    Run.iExit = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
-    Run.Out = QString::fromUtf8(Process.readAllStandardOutput());
-    Run.Err = QString::fromUtf8(Process.readAllStandardError());
-    return Run;
+    return RunOrvcheck(QDir(BinDir()).filePath(QStringLiteral("orvcheck")), Arguments, FixtureDir(), Env);
 }
 
 QJsonObject RunJson(const QStringList& Arguments, int iExpectedExit)

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include "orvcheckrun.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,12 +17,7 @@
 
 namespace
 {
-struct SRun
-{
-    int iExit = -2;
-    QString Out;
-    QString Err;
-};
+using SRun = SOrvcheckRun;
 
 QString Fixture(const QString& Name)
 {
@@ -29,20 +26,8 @@ QString Fixture(const QString& Name)
 
 SRun RunCheck(const QStringList& Arguments, const QString& Folder)
 {
-    QProcess Process;
-    Process.setWorkingDirectory(Folder);
-    Process.start(QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("orvcheck")), Arguments);
-    SRun Run;
-    if (!Process.waitForStarted(10000) || !Process.waitForFinished(120000))
-    {
-        Process.kill();
-        Process.waitForFinished();
-        return Run;
-    }
-    Run.iExit = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
-    Run.Out = QString::fromUtf8(Process.readAllStandardOutput());
-    Run.Err = QString::fromUtf8(Process.readAllStandardError());
-    return Run;
+    return RunOrvcheck(QDir(qEnvironmentVariable("ORV_BIN_DIR")).filePath(QStringLiteral("orvcheck")), Arguments,
+                       Folder);
 }
 
 bool WriteText(const QString& Path, const QByteArray& Text)
